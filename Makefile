@@ -1,0 +1,41 @@
+# The front door. Each target installs the Debian packages that it lacks; CMakePresets.json does the rest.
+
+JOBS ?= $(shell nproc)
+NEED := scripts/install-packages
+SOURCES = $(shell find $(wildcard include src platform tests examples bench fuzz) -name '*.[ch]' -o -name '*.cpp')
+
+define build_and_test
+	cmake --preset $(1)
+	cmake --build --preset $(1) -j $(JOBS)
+	ctest --preset $(1) -j $(JOBS)
+endef
+
+.PHONY: all test test-sanitize test-armv7 test-aarch64 format check-format clean
+
+all:
+	@$(NEED) build
+	cmake --preset release -DFOTOQUEL_BUILD_TESTS=OFF
+	cmake --build --preset release -j $(JOBS)
+
+test:
+	@$(NEED) build test
+	$(call build_and_test,release)
+
+test-sanitize:
+	@$(NEED) build test
+	$(call build_and_test,sanitize)
+
+test-armv7 test-aarch64: test-%:
+	@$(NEED) build $*
+	$(call build_and_test,$*)
+
+format:
+	@$(NEED) format
+	@clang-format -i $(SOURCES)
+
+check-format:
+	@$(NEED) format
+	@clang-format --dry-run --Werror $(SOURCES)
+
+clean:
+	rm -rf build

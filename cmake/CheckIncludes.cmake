@@ -1,0 +1,43 @@
+# Fails when a file of the library includes a header of a higher layer, or lies in no layer.
+# Run by the build with ROOT, LAYERS (from the bottom up) and FOLDERS ("layer=folder of src/").
+cmake_minimum_required(VERSION 3.25)
+
+foreach(layer ${LAYERS})
+  list(APPEND FOLDERS ${layer}=fotoquel/${layer})
+endforeach()
+foreach(entry ${FOLDERS})
+  string(REGEX MATCH "^(.*)=(.*)$" entry ${entry})
+  list(FIND LAYERS ${CMAKE_MATCH_1} height_of_${CMAKE_MATCH_2})
+endforeach()
+list(LENGTH LAYERS height_of_fotoquel/fotoquel.h) # The umbrella header stands above all layers.
+
+# The height of the layer that holds `path`, spelled as an #include spells it; -1 for a foreign header.
+function(layer_height path result)
+  while(path AND NOT DEFINED height_of_${path})
+    get_filename_component(path ${path} DIRECTORY)
+  endwhile()
+  if(path)
+    set(${result} ${height_of_${path}} PARENT_SCOPE)
+  else()
+    set(${result} -1 PARENT_SCOPE)
+  endif()
+endfunction()
+
+foreach(top include src)
+  file(GLOB_RECURSE files RELATIVE ${ROOT}/${top} ${ROOT}/${top}/*.h ${ROOT}/${top}/*.cpp)
+  foreach(file ${files})
+    layer_height(${file} own)
+    if(own EQUAL -1)
+      message(SEND_ERROR "${top}/${file} lies in no layer's folder")
+    endif()
+    file(STRINGS ${ROOT}/${top}/${file} lines REGEX "^#include")
+    foreach(line ${lines})
+      string(REGEX MATCH "[\"<]([^\">]+)" quoted "${line}")
+      set(header ${CMAKE_MATCH_1})
+      layer_height("${header}" included)
+      if(included GREATER own OR header MATCHES "\\.\\./")
+        message(SEND_ERROR "${top}/${file} includes upward: ${header}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()

@@ -1,0 +1,25 @@
+/** @file
+ *  The whole toolkit, for C and C++. The camera classes are in fotoquel/camera/. */
+#pragma once
+
+#include "fotoquel/foundation/array.h"
+#include "fotoquel/foundation/bitmap.h"
+#include "fotoquel/foundation/buffer.h"
+#include "fotoquel/foundation/checksum.h"
+#include "fotoquel/foundation/color_mode.h"
+#include "fotoquel/foundation/file.h"
+#include "fotoquel/foundation/fixed_math.h"
+#include "fotoquel/foundation/geometry.h"
+#include "fotoquel/foundation/image.h"
+#include "fotoquel/foundation/image_format.h"
+#include "fotoquel/foundation/interface_id.h"
+#include "fotoquel/foundation/iterator.h"
+#include "fotoquel/foundation/memory.h"
+#include "fotoquel/foundation/result.h"
+#include "fotoquel/foundation/resumable.h"
+#include "fotoquel/foundation/sort.h"
+#include "fotoquel/foundation/stack.h"
+#include "fotoquel/foundation/stepper.h"
+#include "fotoquel/foundation/stream.h"
+#include "fotoquel/foundation/stream_kinds.h"
+#include "fotoquel/foundation/strings.h"

@@ -1,0 +1,34 @@
+// Choosing the instruction set at run time.
+#pragma once
+
+// The sanitizers' checks keep loops scalar, so a second copy of each kernel would only cost them build time.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define FOTOQUEL_DISPATCH_AVX2
+#endif
+
+namespace fotoquel {
+
+#ifdef FOTOQUEL_DISPATCH_AVX2
+
+bool cpuHasAvx2();
+
+template <class Kernel>
+[[gnu::target("avx2,bmi,bmi2,lzcnt"), gnu::flatten]] auto runWithAvx2(Kernel kernel) {
+  return kernel();
+}
+
+#endif
+
+/// Runs `kernel()`, compiled for the widest vectors that the processor has.
+///
+/// Everything that the kernel calls is inlined into a second, AVX2 copy of it, so wrap a row or a plane of hot loops
+/// and no more. The kernel should capture by value: a store through a byte pointer could change whatever it refers to.
+template <class Kernel>
+auto withBestVectors(Kernel kernel) {
+#ifdef FOTOQUEL_DISPATCH_AVX2
+  if (cpuHasAvx2()) return runWithAvx2(kernel);
+#endif
+  return kernel();
+}
+
+}  // namespace fotoquel
