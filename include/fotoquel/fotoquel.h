@@ -23,3 +23,12 @@
 #include "fotoquel/foundation/stream.h"
 #include "fotoquel/foundation/stream_kinds.h"
 #include "fotoquel/foundation/strings.h"
+
+#include "fotoquel/pixel/canvas_readers.h"
+#include "fotoquel/pixel/canvas_writers.h"
+#include "fotoquel/pixel/color_spacing.h"
+#include "fotoquel/pixel/macroblock.h"
+#include "fotoquel/pixel/mcu.h"
+#include "fotoquel/pixel/region.h"
+#include "fotoquel/pixel/scan_processor.h"
+#include "fotoquel/pixel/scanline.h"

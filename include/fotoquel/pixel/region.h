@@ -1,0 +1,99 @@
+/** @file
+ *  Region converters: from one bitmap into another, at the same scale or resampled by nearest neighbour.
+ *
+ *  The name fixes both layouts; the bitmaps' own colour modes are not read, and nothing is checked. Chroma is
+ *  replicated. YUV becomes RGB with seven fractional bits, which stays within 1.3 levels of the true colour. RGB565FD
+ *  is RGB565 with a 4 x 4 ordered dither, whose rows follow the target's and whose columns start at the left edge of
+ *  what is written. */
+#pragma once
+
+#include "fotoquel/foundation/bitmap.h"
+
+FOTOQUEL_BEGIN_DECLS
+
+/** Writes the source's top-left `width` by `height` pixels at (x, y) of the target, where neither is negative. */
+typedef void PIXCONV_REGION_CONVERTER(const QXBITMAP* source, int32_t x, int32_t y, int32_t width, int32_t height,
+                                      const QXBITMAP* target);
+
+/* These cut the rectangle at the target's right and bottom edges. */
+
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV420PToARGB8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV420PToBGRA8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV420PToRGBA8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV422PToARGB8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV422PToBGRA8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV422PToRGBA8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV444PToARGB8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV444PToBGRA8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV444PToRGBA8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_AYUV4444ToARGB8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_AYUV4444ToBGRA8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_AYUV4444ToRGBA8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV420PToAYUV4444;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV422PToAYUV4444;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV444PToAYUV4444;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV420SPToAYUV4444;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV420PToRGB565FD;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV422PToRGB565FD;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV444PToRGB565FD;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_AYUV4444ToRGB565FD;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_ARGB8888ToRGB565FD;
+
+/* Second names of pixconv_YUV420PToRGB565FD and pixconv_YUV422PToRGB565FD. */
+FOTOQUEL_API PIXCONV_REGION_CONVERTER ditherYUV420PToRGB565FD_slow;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER ditherYUV422PToRGB565FD_slow;
+
+/** As pixconv_YUV420SPToAYUV4444, from the position of `sourceRect`, odd or even; its size is not read. */
+FOTOQUEL_API void pixconv_YUV420SPToAYUV4444_src(const UTIL_RECT* sourceRect, const QXBITMAP* source,
+                                                 const UTIL_RECT* targetRect, const QXBITMAP* target);
+
+/* For the rest, the caller keeps the rectangle inside the target. */
+
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV422PToRGB565;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV422RPToRGB565;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV422RPToARGB8888;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV422PToARGB8565;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV422PToRGBA5658;
+
+/* These take the source as compact, 4 * width bytes a row, whatever its scanline. */
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_AYUV4444ToARGB8565;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_AYUV4444ToRGBA5658;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_ARGB8888ToARGB8565;
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_ARGB8888ToRGBA5658;
+
+/** Rounds both scanlines down to a multiple of 4. */
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_AYUV4444ToAYUV4444;
+
+/** Ignores `width` for the source's own, and rounds that and x down to even. */
+FOTOQUEL_API PIXCONV_REGION_CONVERTER pixconv_YUV422PToYUV422P;
+
+/** Writes output->height whole, opaque rows of the target, from row clip->y on.
+ *
+ *  Output row y, counted from output->y, is source row trunc(y * yStep) - rowOffset. Column x is source column
+ *  x * xStep, where `xStep` is in Q16.16; `inverseXStep` is not read. */
+typedef void PIXCONV_SCALED_CONVERTER(const QXBITMAP* source, const UTIL_RECT* output, const UTIL_RECT* clip,
+                                      uint32_t xStep, uint32_t inverseXStep, float yStep, int32_t rowOffset,
+                                      const QXBITMAP* target);
+
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV420PToARGB8888_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV420PToBGRA8888_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV420PToRGBA8888_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV420PToAYUV4444_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV420PToRGB565FD_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV422PToARGB8888_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV422PToBGRA8888_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV422PToRGBA8888_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV422PToAYUV4444_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV422PToRGB565FD_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV444PToARGB8888_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV444PToBGRA8888_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV444PToRGBA8888_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV444PToAYUV4444_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_YUV444PToRGB565FD_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_AYUV4444ToARGB8888_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_AYUV4444ToBGRA8888_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_AYUV4444ToRGBA8888_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_AYUV4444ToAYUV4444_scaled;
+FOTOQUEL_API PIXCONV_SCALED_CONVERTER pixconv_AYUV4444ToRGB565FD_scaled;
+
+FOTOQUEL_END_DECLS
