@@ -45,3 +45,13 @@
 #include "fotoquel/codec/sequential_decoder.h"
 #include "fotoquel/codec/tiff.h"
 #include "fotoquel/codec/wbmp.h"
+
+#include "fotoquel/analysis/bitmap_pyramid.h"
+#include "fotoquel/analysis/hdr_pyramid.h"
+#include "fotoquel/analysis/image_channels.h"
+#include "fotoquel/analysis/image_math.h"
+#include "fotoquel/analysis/image_pyramid.h"
+#include "fotoquel/analysis/multiband_blend.h"
+#include "fotoquel/analysis/noise_reduction.h"
+#include "fotoquel/analysis/panorama_pyramid.h"
+#include "fotoquel/analysis/registration.h"
