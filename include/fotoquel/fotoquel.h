@@ -33,6 +33,14 @@
 #include "fotoquel/pixel/scan_processor.h"
 #include "fotoquel/pixel/scanline.h"
 
+#include "fotoquel/jpeg/dct.h"
+#include "fotoquel/jpeg/header.h"
+#include "fotoquel/jpeg/huffman_decoder.h"
+#include "fotoquel/jpeg/input_stream.h"
+#include "fotoquel/jpeg/properties.h"
+#include "fotoquel/jpeg/sequential.h"
+#include "fotoquel/jpeg/tables.h"
+
 #include "fotoquel/codec/bmp.h"
 #include "fotoquel/codec/decoder.h"
 #include "fotoquel/codec/encoder.h"

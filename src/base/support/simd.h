@@ -117,6 +117,19 @@ inline I16x8 subtractSaturated(I16x8 a, I16x8 b) {
   return a;
 }
 
+/// (a * b) >> 16.
+inline I16x8 multiplyHigh(I16x8 a, I16x8 b) {
+  for (int i = 0; i < 8; ++i) a[i] = static_cast<int16_t>((a[i] * b[i]) >> 16);
+  return a;
+}
+
+/// (a * kFactor) >> 15, for a positive factor: the doubling high half.
+template <int16_t kFactor>
+I16x8 scaleQ15(I16x8 a) {
+  for (int i = 0; i < 8; ++i) a[i] = static_cast<int16_t>((a[i] * kFactor) >> 15);
+  return a;
+}
+
 }  // namespace plain
 
 #if defined(__ARM_NEON)
@@ -126,6 +139,15 @@ inline U8x16 narrowSaturated(I16x8 low, I16x8 high) {
 }
 inline I16x8 addSaturated(I16x8 a, I16x8 b) { return as<I16x8>(vqaddq_s16(as<int16x8_t>(a), as<int16x8_t>(b))); }
 inline I16x8 subtractSaturated(I16x8 a, I16x8 b) { return as<I16x8>(vqsubq_s16(as<int16x8_t>(a), as<int16x8_t>(b))); }
+inline I16x8 multiplyHigh(I16x8 a, I16x8 b) {
+  const int32x4_t low = vmull_s16(vget_low_s16(as<int16x8_t>(a)), vget_low_s16(as<int16x8_t>(b)));
+  const int32x4_t high = vmull_s16(vget_high_s16(as<int16x8_t>(a)), vget_high_s16(as<int16x8_t>(b)));
+  return as<I16x8>(vcombine_s16(vshrn_n_s32(low, 16), vshrn_n_s32(high, 16)));
+}
+template <int16_t kFactor>
+I16x8 scaleQ15(I16x8 a) {
+  return as<I16x8>(vqdmulhq_n_s16(as<int16x8_t>(a), kFactor));
+}
 
 #elif defined(__SSE2__)
 
@@ -134,6 +156,14 @@ inline U8x16 narrowSaturated(I16x8 low, I16x8 high) {
 }
 inline I16x8 addSaturated(I16x8 a, I16x8 b) { return as<I16x8>(_mm_adds_epi16(as<__m128i>(a), as<__m128i>(b))); }
 inline I16x8 subtractSaturated(I16x8 a, I16x8 b) { return as<I16x8>(_mm_subs_epi16(as<__m128i>(a), as<__m128i>(b))); }
+inline I16x8 multiplyHigh(I16x8 a, I16x8 b) { return as<I16x8>(_mm_mulhi_epi16(as<__m128i>(a), as<__m128i>(b))); }
+template <int16_t kFactor>
+I16x8 scaleQ15(I16x8 a) {
+  // From one half on the doubled factor wraps, which takes one `a` off the product.
+  constexpr auto kDoubled = static_cast<int16_t>(2 * kFactor);
+  const I16x8 product = multiplyHigh(a, I16x8{} + kDoubled);
+  return kDoubled < 0 ? product + a : product;
+}
 
 #else
 
