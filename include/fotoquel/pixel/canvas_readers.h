@@ -71,7 +71,8 @@ FOTOQUEL_API PIXCONV_COMPACT_READER CopyFromCanvas_rgb3553_ayuv4444;
 FOTOQUEL_API PIXCONV_COMPACT_READER CopyFromCanvas_a8r8g8b8_ayuv4444;
 
 /* Grey and palette layouts. A reader named _rev takes a byte's first pixel from its top bits, as PNG and TIFF have
- * it, the others from its bottom bits. A `sourceStride` of 0 means rows of exactly `sourceSize->width` pixels. */
+ * it, the others from its bottom bits. To the readers of grey levels and to those with an alpha table, a
+ * `sourceStride` of 0 means rows of exactly `sourceSize->width` pixels. */
 
 /** The grey level of each sample value. */
 FOTOQUEL_API extern const uint8_t gray1bpp[2];

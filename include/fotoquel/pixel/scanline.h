@@ -20,7 +20,7 @@ typedef struct ZOLSCANLINE_SAMPLING {
 /** A band owns all the memory that it points to when it is made. Its two bitmaps are views. */
 typedef struct ZOLSCANLINE {
   int32_t firstRow;       /**< Among the decoder's output rows; the decoder advances it. */
-  uint32_t alignedWidth;  /**< A multiple of 16 that holds whole MCUs. */
+  uint32_t alignedWidth;  /**< A multiple of 16, or of the width of an MCU where that is more. */
   uint32_t alignedHeight; /**< A multiple of 16. */
   uint32_t lumaPitch;     /**< The scanline of plane 0. */
   uint8_t* planeMemory;
