@@ -37,6 +37,7 @@ void expectSame(const char* name, Result (*fast)(Operands...), Result (*definiti
 
 TEST(Simd, IntrinsicsEqualTheirPlainForms) {
   expectSame("narrowSaturated", narrowSaturated, plain::narrowSaturated);
+  expectSame("zeroLanes", zeroLanes, plain::zeroLanes);
   expectSame("addSaturated", addSaturated, plain::addSaturated);
   expectSame("subtractSaturated", subtractSaturated, plain::subtractSaturated);
 }

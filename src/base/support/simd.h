@@ -130,6 +130,13 @@ I16x8 scaleQ15(I16x8 a) {
   return a;
 }
 
+/// Bit i tells whether lane i of the sixteen is 0.
+inline uint32_t zeroLanes(I16x8 low, I16x8 high) {
+  uint32_t lanes = 0;
+  for (int i = 0; i < 8; ++i) lanes |= (low[i] == 0 ? 1u : 0u) << i | (high[i] == 0 ? 1u : 0u) << (i + 8);
+  return lanes;
+}
+
 }  // namespace plain
 
 #if defined(__ARM_NEON)
@@ -148,6 +155,12 @@ template <int16_t kFactor>
 I16x8 scaleQ15(I16x8 a) {
   return as<I16x8>(vqdmulhq_n_s16(as<int16x8_t>(a), kFactor));
 }
+inline uint32_t zeroLanes(I16x8 low, I16x8 high) {
+  constexpr I16x8 kBits{1, 2, 4, 8, 16, 32, 64, 128};
+  const auto bits = as<uint16x8_t>(((low == 0) & kBits) | ((high == 0) & (kBits << 8)));
+  const auto halves = as<U64x2>(vpaddlq_u32(vpaddlq_u16(bits)));
+  return static_cast<uint32_t>(halves[0] + halves[1]);
+}
 
 #elif defined(__SSE2__)
 
@@ -163,6 +176,9 @@ I16x8 scaleQ15(I16x8 a) {
   constexpr auto kDoubled = static_cast<int16_t>(2 * kFactor);
   const I16x8 product = multiplyHigh(a, I16x8{} + kDoubled);
   return kDoubled < 0 ? product + a : product;
+}
+inline uint32_t zeroLanes(I16x8 low, I16x8 high) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(as<__m128i>(low), as<__m128i>(high)), __m128i{}));
 }
 
 #else
