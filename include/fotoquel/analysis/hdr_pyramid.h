@@ -51,7 +51,8 @@ typedef struct ZOLHDRPYRAMID {
   QXBITMAPPYRAMID* vSum;
 } ZOLHDRPYRAMID;
 
-/** To take exposures, both modes must be GRAY16 and both sides at least 16. Sides should be even.
+/** To take exposures, both modes must be GRAY16 and both sides at least 16. Of an odd side, the last
+ *  chroma column or row is neither read nor written.
  *  @return the codes of qxbitmap_create. */
 FOTOQUEL_API ZOLERROR zolhdrpyramid_create_clear(int32_t width, int32_t height, UTIL_COLORMODE weightMode,
                                                  UTIL_COLORMODE planeMode, ZOLHDRPYRAMID** pyramid);

@@ -1,5 +1,5 @@
 /** @file
- *  The steps of noise reduction, one by one. They allocate nothing, check nothing and always succeed.
+ *  The steps of noise reduction, one by one. They allocate nothing and trust their planes.
  *
  *  Their names are ones that a host may well use too, so fotoquel.h leaves this header out. */
 #pragma once

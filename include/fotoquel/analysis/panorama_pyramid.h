@@ -4,7 +4,8 @@
  *  - A spherical pyramid wraps around horizontally.
  *  - A masked pyramid averages only pixels whose mask is not 0. It has the levels of the mask, a Gaussian pyramid,
  *    from the one of the plane's size on.
- *  - A bounding box limits the work between levels 0 and 1, which are 0 outside it. Boxes are clipped to their level.
+ *  - A bounding box limits the work between levels 0 and 1: Gaussian level 1 and Laplacian level 0 are 0 outside it.
+ *    Boxes are clipped to their level.
  *
  *  The builders take 1 to 16 levels and write `*pyramid` on success only; end it with qxbitmappyramid_destroy. */
 #pragma once

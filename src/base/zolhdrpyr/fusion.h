@@ -1,7 +1,7 @@
 // Exposure fusion in one call, for a caller that has all exposures at hand and can make its maps a row at a time.
 //
 // The result is that of ZOLHDRPYRAMID, bit for bit. But no sum, weight map or ghost map is ever stored: a fusion of
-// three exposures takes 3 bytes a pixel in place of 10.
+// three exposures takes 2.3 bytes a pixel in place of 10.
 #pragma once
 
 #include <array>
