@@ -1,7 +1,7 @@
 // The loop that nearly every converter is.
 //
 // A source is a function from a row number to a row, and a row a function from a column to a pixel. A target says how
-// a pixel is put into a row of bytes.
+// a pixel is put into a row of bytes. Where both can also handle a run of pixels at once, they do.
 #pragma once
 
 #include <cstddef>
@@ -42,14 +42,26 @@ auto mapPixels(Source source, Change change) {
 }
 
 /// The target for one of layouts.h.
-template <class TargetLayout, class TargetForm = ExactForm>
+template <class TargetLayout, class Form = ExactForm>
 struct Into {
   using Layout = TargetLayout;
-  using Form = TargetForm;
 
   template <class Pixel>
   static void put(uint8_t* row, ptrdiff_t x, ptrdiff_t /*y*/, Pixel pixel) {
     Layout::store(row + x * Layout::kBytes, convertPixel<typename Layout::Pixel, Form>(pixel));
+  }
+
+  template <bool HalfWidthChroma>
+  static void putRun(uint8_t* out, ptrdiff_t y, const YuvRun& run) requires(!std::same_as<Layout, Gray8>) {
+    const Quad channels =
+        RunChroma<typename Layout::Pixel, Form, HalfWidthChroma>(run.u, run.v).with(run.alpha, run.luma);
+    if constexpr (requires { Layout::kOffsets; }) {
+      storeRun<Layout>(out, channels);
+    } else {
+      uint8_t pixels[sizeof channels];
+      storeRun<Argb8888>(pixels, channels);
+      for (int i = 0; i < kRunPixels; ++i) put(out, i, y, PixelRow<Argb8888>{pixels}(i));
+    }
   }
 };
 
@@ -72,9 +84,8 @@ Destination destinationAt(uint8_t* canvas, ptrdiff_t stride, int x, int y) {
 }
 
 template <class Row, class Target>
-concept ConvertsInRuns = requires(Row row) {
-  row.run(0);
-  Target::Layout::kOffsets;
+concept ConvertsInRuns = requires(Row row, uint8_t* out) {
+  Target::template putRun<true>(out, 0, row.run(0));
 };
 
 /// Converts the `count` pixels from column `first` on.
@@ -88,9 +99,7 @@ void convertRow(Row row, ptrdiff_t first, ptrdiff_t count, uint8_t* __restrict o
   } else if constexpr (ConvertsInRuns<Row, Target>) {
     if (Row::kHalfWidthChroma && first % 2 != 0) Target::put(out, i++, y, row(first));
     for (; i + kRunPixels <= count; i += kRunPixels) {
-      const YuvRun run = row.run(first + i);
-      const RunChroma<typename Layout::Pixel, typename Target::Form, Row::kHalfWidthChroma> chroma(run.u, run.v);
-      storeRun<Layout>(out + i * Layout::kBytes, chroma.with(run.alpha, run.luma));
+      Target::template putRun<Row::kHalfWidthChroma>(out + i * Layout::kBytes, y, row.run(first + i));
     }
   }
   for (; i < count; ++i) Target::put(out, i, y, row(first + i));

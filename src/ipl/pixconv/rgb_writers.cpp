@@ -1,4 +1,5 @@
 // The canvas writers of the layouts that have whole bytes a pixel and no palette.
+#include "base/support/cpu.h"
 #include "fotoquel/pixel/canvas_writers.h"
 #include "ipl/pixconv/convert.h"
 
@@ -35,7 +36,6 @@ WRITER(CopyToCanvas_argb8888_grbg3553, Argb8888, Grbg3553)
 WRITER(CopyToCanvas_argb8888_rgb444, Argb8888, Rgb444)
 WRITER(CopyToCanvas_argb8888_bgr444, Argb8888, Bgr444)
 WRITER(CopyToCanvas_argb8888_rgb565q, Argb8888, Rgb565)
-WRITER(CopyToCanvas_argb8888_gray8, Argb8888, Gray8)
 
 WRITER(CopyToCanvas_ayuv4444_argb8888, Ayuv4444, Argb8888)
 WRITER(CopyToCanvas_ayuv4444_abgr8888, Ayuv4444, Abgr8888)
@@ -59,6 +59,12 @@ WRITER(CopyToCanvas_ayuv4444_rgb565g0, Ayuv4444, Rgb565G0)
 WRITER(CopyToCanvas_ayuv4444_bgr565g0, Ayuv4444, Bgr565G0)
 WRITER(CopyToCanvas_ayuv4444_rgb3553, Ayuv4444, Gbrg3553)
 WRITER(CopyToCanvas_ayuv4444_gray8, Ayuv4444, Gray8)
+
+// Image analysis runs whole photographs through this one.
+void CopyToCanvas_argb8888_gray8(const uint8_t* block, uint8_t* canvas, const UTIL_SIZE*, const UTIL_RECT* rect,
+                                 int32_t stride) {
+  withBestVectors([=, area = *rect] { write<Argb8888, Gray8>(block, canvas, area, stride); });
+}
 
 void CopyToCanvas_ayuv4444_a8r8g8b8(const uint8_t* block, uint8_t* canvas, const UTIL_SIZE* canvasSize,
                                     const UTIL_RECT* rect, int32_t stride) {

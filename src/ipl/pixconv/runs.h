@@ -85,6 +85,10 @@ struct LaneForm<ExactForm> {
 template <class Pixel, class Form, bool HalfWidth>
 class RunChroma {
  public:
+  struct Offsets {
+    simd::I16x8 r, g, b;
+  };
+
   RunChroma(simd::U8x16 u, simd::U8x16 v) {
     using namespace simd;
     const Offsets first = offsets(widenLow(u), widenLow(v));
@@ -97,19 +101,16 @@ class RunChroma {
     }
   }
 
-  Quad with(simd::U8x16 alpha, simd::U8x16 luma) const {
+  /// `extra` is added to both halves of the run before they are clamped.
+  Quad with(simd::U8x16 alpha, simd::U8x16 luma, const Offsets& extra = Offsets{}) const {
     using namespace simd;
-    const I16x8 low = widenLow(luma);
-    const I16x8 high = widenHigh(luma);
-    return {alpha, narrowSaturated(low + low_.r, high + high_.r), narrowSaturated(low + low_.g, high + high_.g),
-            narrowSaturated(low + low_.b, high + high_.b)};
+    const auto channel = [&](I16x8 Offsets::*c) {
+      return narrowSaturated(widenLow(luma) + low_.*c + extra.*c, widenHigh(luma) + high_.*c + extra.*c);
+    };
+    return {alpha, channel(&Offsets::r), channel(&Offsets::g), channel(&Offsets::b)};
   }
 
  private:
-  struct Offsets {
-    simd::I16x8 r, g, b;
-  };
-
   static Offsets offsets(simd::I16x8 u, simd::I16x8 v) {
     u -= kNeutralChroma;
     v -= kNeutralChroma;
