@@ -20,7 +20,7 @@ FOTOQUEL_API ZOLERROR zolbmp_checkIfBmp(QXSTREAM* stream, int* isBmp);
 FOTOQUEL_API ZOLERROR zolbmp_createDecoder(ZOLCRT* crt, QXSTREAM* stream, ZOLBMP_DECODER** decoder);
 FOTOQUEL_API void zolbmp_destroyDecoder(ZOLBMP_DECODER* decoder);
 
-/** Prefetch is on at first. Only a 24-bit file lets it be switched off, and only until zolbmp_decodeImage. */
+/** Prefetch is on at first. Only a 24-bit file lets it be switched off. */
 FOTOQUEL_API void zolbmp_setPrefetchFlag(ZOLBMP_DECODER* decoder, int flag);
 FOTOQUEL_API void zolbmp_getPrefetchFlag(const ZOLBMP_DECODER* decoder, int* flag);
 

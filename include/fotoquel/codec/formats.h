@@ -42,9 +42,9 @@ typedef struct QXGIF QXGIF;
 
 /** Makes `index` the frame that the next qxregiondec_prepare composes; going back replays from the first frame.
  *  `delay` receives how long it is shown, in hundredths of a second, if the file says. */
-FOTOQUEL_API ZOLERROR qxgif_setFrame(QXGIF* gif, uint32_t index, uint32_t* delay);
+FOTOQUEL_API ZOLERROR qxgif_setFrame(QXGIF* animation, uint32_t index, uint32_t* delay);
 
 /** Has no effect on the pixels: the file's own background colour is used. */
-FOTOQUEL_API ZOLERROR qxgif_setBgColor(QXGIF* gif, uint8_t red, uint8_t green, uint8_t blue);
+FOTOQUEL_API ZOLERROR qxgif_setBgColor(QXGIF* animation, uint8_t red, uint8_t green, uint8_t blue);
 
 FOTOQUEL_END_DECLS

@@ -4,11 +4,9 @@
 
 #include "fotoquel/foundation/buffer.h"
 #include "fotoquel/foundation/interface_id.h"
+#include "fotoquel/jpeg/properties.h"
 
 FOTOQUEL_BEGIN_DECLS
-
-typedef struct QXIMAGEPROPERTY_STANDARD QXIMAGEPROPERTY_STANDARD;
-typedef struct QXIMAGEPROPERTY_JPEG QXIMAGEPROPERTY_JPEG;
 
 /** A NULL slot is a property that is not offered: asking for it answers ZOLERR_NOT_SUPPORTED. */
 typedef struct QXIMAGEPROPERTY_INTERFACE {
