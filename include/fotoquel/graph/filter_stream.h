@@ -162,7 +162,7 @@ FOTOQUEL_API void mhaDisconnectFilters(MHA_FILTER* upstream, MHA_FILTER* downstr
 FOTOQUEL_API void mhaDisconnectFilter(MHA_FILTER* handle, int32_t pin);
 
 /** Links or unlinks a stream and those that feed it. Linking pushes each disabled IPLFilter on `trimList`. */
-FOTOQUEL_API ZOLERROR mhaConnectStreamFilters(MHA_STREAM* stream, int join, UTIL_STACK* trimList);
+FOTOQUEL_API ZOLERROR mhaConnectStreamFilters(MHA_STREAM* stream, int joinPins, UTIL_STACK* trimList);
 
 /** Takes the listed filters out of the graph that ends in `filter`, and off the list. */
 FOTOQUEL_API void mhaTrimDisabledFilters(IPLFilter* filter, UTIL_STACK* trimList);
