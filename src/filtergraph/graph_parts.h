@@ -7,6 +7,7 @@
 
 #include "base/support/plane.h"
 #include "base/support/rect.h"
+#include "base/support/try.h"
 #include "fotoquel/graph/sources.h"
 #include "ipl/pixconv/color_forms.h"
 
@@ -37,10 +38,14 @@ inline int32_t decimationOf(const IPL_PINRECORD& record) {
   return std::clamp<int32_t>(record.inverseScale >> ZOLFIXED_SHIFT, 1, IPL_MAX_DECIMATION);
 }
 
+constexpr ZOLERROR checkSourceSize(int64_t width, int64_t height) {
+  if (width < 0 || height < 0) return ZOLERR_BAD_ARGUMENT;
+  return std::max(width, height) > IPL_MAX_SOURCE_SIDE ? ZOLERR_UNSUPPORTED_FORMAT : ZOLERR_OK;
+}
+
 /// Makes a picture of this size the output of a source.
 inline ZOLERROR setSourceSize(IPLFilter& source, int64_t width, int64_t height) {
-  if (width < 0 || height < 0) return ZOLERR_BAD_ARGUMENT;
-  if (width > IPL_MAX_SOURCE_SIDE || height > IPL_MAX_SOURCE_SIDE) return ZOLERR_UNSUPPORTED_FORMAT;
+  ZOL_TRY(checkSourceSize(width, height));
   source.viewport = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
   return ZOLERR_OK;
 }
