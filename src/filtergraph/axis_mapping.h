@@ -13,7 +13,7 @@ class AxisMapping {
 
   /// `step` is the input pixels for one output pixel, and positive.
   AxisMapping(int32_t anchor, ZOLFIXED step) : anchor_(anchor), step_(step) {
-    const int64_t inverse = step == ZOLFIXED_ONE ? ZOLFIXED_ONE : UINT32_MAX / static_cast<uint32_t>(step);
+    const int64_t inverse = step == ZOLFIXED_ONE ? uint32_t{ZOLFIXED_ONE} : UINT32_MAX / static_cast<uint32_t>(step);
     origin_ = (anchor * inverse) >> kOriginToFixed;
   }
 
@@ -54,7 +54,9 @@ class AxisMapping {
     return toCoordinate(delta);
   }
 
-  static int32_t clampPan(int64_t pan) { return static_cast<int32_t>(std::clamp<int64_t>(pan, -IPLFADJUST_MAX_PAN, IPLFADJUST_MAX_PAN)); }
+  static int32_t clampPan(int64_t pan) {
+    return static_cast<int32_t>(std::clamp<int64_t>(pan, -IPLFADJUST_MAX_PAN, IPLFADJUST_MAX_PAN));
+  }
 
  private:
   static constexpr int kSubpixelShift = 10;
@@ -63,7 +65,9 @@ class AxisMapping {
   static constexpr int kPanDivisor = 195;  // The largest pan then moves by just over half the excess.
 
   /// In subpixels.
-  int64_t panDistance(int32_t pan) const { return static_cast<int64_t>(static_cast<float>(int64_t{excess_} * pan) / kPanDivisor); }
+  int64_t panDistance(int32_t pan) const {
+    return static_cast<int64_t>(static_cast<float>(int64_t{excess_} * pan) / kPanDivisor);
+  }
 
   int32_t anchor_ = 0;
   ZOLFIXED step_ = ZOLFIXED_ONE;

@@ -32,7 +32,8 @@ void reflect(Plane<T> plane, const UTIL_RECT& area, T mask) {
   const int right = area.x + area.width;
   const int bottom = area.y + area.height;
   const auto copyRow = [&](int from, int to) {
-    std::transform(plane.row(from), plane.row(from) + plane.width, plane.row(to), [mask](T p) -> T { return p & mask; });
+    std::transform(plane.row(from), plane.row(from) + plane.width, plane.row(to),
+                   [mask](T p) -> T { return p & mask; });
   };
   for (int y = area.y; y < bottom; ++y) {
     T* row = plane.row(y);
@@ -45,7 +46,8 @@ void reflect(Plane<T> plane, const UTIL_RECT& area, T mask) {
 
 ZOLERROR iplBufNonPlanar_alloc(IPL_MEMORY* memory, IPL_PINRECORD* record) {
   for (QXBITMAP_SLOT& plane : record->planes) plane.data = nullptr;
-  return takeSlot(memory, sizeProduct(record->rect.width, record->rect.height, kWorkingPixelBytes), *record, record->data);
+  return takeSlot(memory, sizeProduct(record->rect.width, record->rect.height, kWorkingPixelBytes), *record,
+                  record->data);
 }
 
 void iplBufNonPlanar_fill(IPL_PINRECORD* record, uint32_t color) { std::ranges::fill(pixelsOf(*record), color); }

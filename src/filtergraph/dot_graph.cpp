@@ -15,7 +15,9 @@ constexpr std::string_view kHeader =
     "fontname=\"Verdana\" fontcolor=\"black\"];\n"
     "\tedge [dir=\"none\" arrowsize=\"0.5\" weight=\"1\" fontsize=\"6\" fontname=\"Verdana\"];\n\n";
 
-void write(OSLFILE* file, std::string_view text) { oslfile_write(file, text.data(), static_cast<uint32_t>(text.size())); }
+void write(OSLFILE* file, std::string_view text) {
+  oslfile_write(file, text.data(), static_cast<uint32_t>(text.size()));
+}
 void write(OSLFILE* file, char character) { oslfile_write(file, &character, 1); }
 
 /// Nodes are named a to z, then aa, ab and so on.

@@ -137,7 +137,8 @@ void ipl_setBackgroundColor(IPL_ENGINE* engine, const uint8_t argb[4]) {
   std::copy_n(argb, sizeof engine->background, engine->background);
 }
 
-ZOLERROR ipl_renderBegin(IPL_ENGINE* engine, IPLFilter* root, int32_t blockShiftX, int32_t blockShiftY, int32_t options) {
+ZOLERROR ipl_renderBegin(IPL_ENGINE* engine, IPLFilter* root, int32_t blockShiftX, int32_t blockShiftY,
+                         int32_t options) {
   if (engine == nullptr || root == nullptr || !areValidShifts({blockShiftX, blockShiftY})) return ZOLERR_BAD_ARGUMENT;
   // The filters of a render that was never ended may be gone, so only its memory is released.
   ipl_freeMemory(engine->memory.get());

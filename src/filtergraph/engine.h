@@ -35,9 +35,9 @@ struct BlockGrid {
 
 struct IPL_ENGINE {
   fotoquel::Owned<IPL_MEMORY, ipl_destroyMemory> memory;
-  fotoquel::List<IPLFilter*> pending;    ///< Of the traversal under way.
-  fotoquel::List<IPLFilter*> discovered; ///< Likewise, for its way back.
-  fotoquel::List<IPLFilter*> analyzers;  ///< The most upstream one last.
+  fotoquel::List<IPLFilter*> pending;     ///< Of the traversal under way.
+  fotoquel::List<IPLFilter*> discovered;  ///< Likewise, for its way back.
+  fotoquel::List<IPLFilter*> analyzers;   ///< The most upstream one last.
 
   IPLFilter* renderRoot = nullptr;  ///< Set from begin to end.
   IPLFilter* passRoot = nullptr;    ///< Where blocks end up: the render root, or the filter that analyses.

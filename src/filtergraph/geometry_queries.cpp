@@ -48,7 +48,8 @@ ZOLERROR ipl_countAnalyzeBlocksRec(IPL_ENGINE* engine, IPLFilter* filter, uint32
   return ZOLERR_OK;
 }
 
-ZOLERROR ipl_getBlockCount(IPL_ENGINE* engine, IPLFilter* root, UTIL_POINT blockShifts, int32_t options, uint32_t* count) {
+ZOLERROR ipl_getBlockCount(IPL_ENGINE* engine, IPLFilter* root, UTIL_POINT blockShifts, int32_t options,
+                           uint32_t* count) {
   constexpr int kSetUpSteps = 2;
   if (engine == nullptr || count == nullptr || !areValidShifts(blockShifts)) return ZOLERR_BAD_ARGUMENT;
   *count = 0;

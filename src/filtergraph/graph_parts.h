@@ -58,7 +58,9 @@ constexpr uint32_t workingPixel(Argb color, UTIL_COLORMODE mode) {
 }
 
 /// `from` moved towards `to` by `weight` 256ths.
-constexpr uint8_t mix(int from, int to, int weight) { return static_cast<uint8_t>(from + ((weight * (to - from)) >> 8)); }
+constexpr uint8_t mix(int from, int to, int weight) {
+  return static_cast<uint8_t>(from + ((weight * (to - from)) >> 8));
+}
 
 inline constexpr int kYuvPlanes = 3;
 

@@ -17,7 +17,8 @@ inline UTIL_RECT mirrored(UTIL_RECT rect, const UTIL_RECT& picture, int axes) {
 }
 
 inline void mirrorInPlace(Plane<uint32_t> block, int axes) {
-  for (int y = 0; (axes & IPLFFLIP_HORIZONTAL) && y < block.height; ++y) std::reverse(block.row(y), block.row(y) + block.width);
+  for (int y = 0; (axes & IPLFFLIP_HORIZONTAL) && y < block.height; ++y)
+    std::reverse(block.row(y), block.row(y) + block.width);
   for (int y = 0; (axes & IPLFFLIP_VERTICAL) && y < block.height / 2; ++y) {
     std::swap_ranges(block.row(y), block.row(y) + block.width, block.row(block.height - 1 - y));
   }

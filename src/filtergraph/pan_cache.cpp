@@ -29,7 +29,8 @@ void shiftPixels(const QXBITMAP& canvas, const UTIL_RECT& view, UTIL_POINT shift
   const Plane<uint8_t> plane = planeOf(canvas);
   for (int i = 0; i < to.height; ++i) {
     const int y = to.y + (shift.y > 0 ? to.height - 1 - i : i);
-    std::memmove(plane.row(y) + to.x * pixelBytes, plane.row(y - shift.y) + (to.x - shift.x) * pixelBytes, to.width * pixelBytes);
+    std::memmove(plane.row(y) + to.x * pixelBytes, plane.row(y - shift.y) + (to.x - shift.x) * pixelBytes,
+                 to.width * pixelBytes);
   }
 }
 
@@ -65,7 +66,8 @@ void PanCache::beginRender(const QXBITMAP& canvas, const UTIL_RECT& view, int32_
 UTIL_RECT PanCache::uncovered(const UTIL_RECT& rect, const UTIL_RECT& view) const {
   if (!stripsOnly_) return rect;
   const UTIL_RECT rows{view.x, view.y + stripStart(stripShift_.y, view.height), view.width, stripSize(stripShift_.y)};
-  const UTIL_RECT columns{view.x + stripStart(stripShift_.x, view.width), view.y, stripSize(stripShift_.x), view.height};
+  const UTIL_RECT columns{view.x + stripStart(stripShift_.x, view.width), view.y, stripSize(stripShift_.x),
+                          view.height};
   return boundingBox(intersection(rect, rows), intersection(rect, columns));
 }
 

@@ -60,7 +60,9 @@ void ipl_disconnectAllFilters(IPLFilter* filter) {
   }
 }
 
-IPLFilter* ipl_getFilterOnPin(const IPLFilter* filter, int32_t pin) { return isPin(pin) ? filter->inputs[pin] : nullptr; }
+IPLFilter* ipl_getFilterOnPin(const IPLFilter* filter, int32_t pin) {
+  return isPin(pin) ? filter->inputs[pin] : nullptr;
+}
 
 int32_t ipl_getFirstFreePin(const IPLFilter* filter) {
   const auto inputs = inputsOf(*filter);
@@ -72,8 +74,12 @@ int32_t ipl_getNumInputPins(const IPLFilter* filter) { return filter->inputCount
 int32_t ipl_getConnectionPin(const IPLFilter* filter) { return filter->downstreamPin; }
 IPLFILTER_KIND ipl_getFilterType(const IPLFilter* filter) { return filter->kind; }
 
-int ipl_isConnected(const IPLFilter* upstream, const IPLFilter* downstream) { return upstream->downstream == downstream; }
-int ipl_areConnected(const IPLFilter* upstream, const IPLFilter* downstream) { return ipl_isConnected(upstream, downstream); }
+int ipl_isConnected(const IPLFilter* upstream, const IPLFilter* downstream) {
+  return upstream->downstream == downstream;
+}
+int ipl_areConnected(const IPLFilter* upstream, const IPLFilter* downstream) {
+  return ipl_isConnected(upstream, downstream);
+}
 
 int ipl_isConnectedOnPin(const IPLFilter* upstream, const IPLFilter* downstream, int32_t pin) {
   return ipl_getFilterOnPin(downstream, pin) == upstream;

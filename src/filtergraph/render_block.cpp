@@ -88,7 +88,8 @@ ZOLERROR iplTraverseRenderBlockOnNodeResponse(IPL_ENGINE& engine, IPLFilter& fil
 
 ZOLERROR iplTraverseRenderBlock(IPL_ENGINE& engine) {
   engine.rootRecord.rect = engine.grid.current();
-  return iplTraverseGraph(engine, *engine.passRoot, iplTraverseRenderBlockOnNodeRequest, iplTraverseRenderBlockOnNodeResponse);
+  return iplTraverseGraph(engine, *engine.passRoot, iplTraverseRenderBlockOnNodeRequest,
+                          iplTraverseRenderBlockOnNodeResponse);
 }
 
 }  // namespace fotoquel

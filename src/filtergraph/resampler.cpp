@@ -17,7 +17,9 @@ struct Tap {
 Tap tapAt(Kernel kernel, Sampling sampling, int index, int inputSize) {
   const int64_t position = sampling.start + int64_t{sampling.step} * index;
   const int64_t distance = kernel == Kernel::kFourPoints ? sampling.step / 2 : ZOLFIXED_ONE;
-  const auto sampleAt = [&](int64_t at) { return static_cast<uint32_t>(std::min<int64_t>(at >> ZOLFIXED_SHIFT, inputSize - 1)); };
+  const auto sampleAt = [&](int64_t at) {
+    return static_cast<uint32_t>(std::min<int64_t>(at >> ZOLFIXED_SHIFT, inputSize - 1));
+  };
   return {sampleAt(position), sampleAt(position + distance), static_cast<uint8_t>(position >> (ZOLFIXED_SHIFT - 8))};
 }
 
@@ -39,7 +41,8 @@ enum ScratchRow { kFirstColumns, kSecondColumns, kWeights, kLeft, kRight, kUpper
 template <class Pixel>
 class BlockScaler {
  public:
-  BlockScaler(uint32_t* scratch, Plane<Pixel> input, Plane<Pixel> output) : scratch_(scratch), input_(input), output_(output) {}
+  BlockScaler(uint32_t* scratch, Plane<Pixel> input, Plane<Pixel> output)
+      : scratch_(scratch), input_(input), output_(output) {}
 
   void planColumns(Kernel kernel, Sampling columns) const {
     for (int x = 0; x < output_.width; ++x) {
@@ -110,7 +113,9 @@ class BlockScaler {
 
 }  // namespace
 
-ZOLERROR Resampler::prepare(int maxOutputWidth) { return scratch_.allocate(sizeProduct(maxOutputWidth, int{kScratchRows})); }
+ZOLERROR Resampler::prepare(int maxOutputWidth) {
+  return scratch_.allocate(sizeProduct(maxOutputWidth, int{kScratchRows}));
+}
 
 template <class Pixel>
 void Resampler::run(Kernel kernel, Plane<Pixel> input, Plane<Pixel> output, Sampling columns, Sampling rows) {

@@ -44,7 +44,9 @@ ZOLERROR mha_disconnectStream(MHA_STREAM* stream) {
 }
 
 int mha_streamIsConnected(const MHA_STREAM* stream) { return stream->connectionPoint != nullptr; }
-MHA_STREAM* mha_getInputStream(const MHA_STREAM* stream, int32_t index) { return itemAt(stream->inputs, static_cast<size_t>(index)); }
+MHA_STREAM* mha_getInputStream(const MHA_STREAM* stream, int32_t index) {
+  return itemAt(stream->inputs, static_cast<size_t>(index));
+}
 int32_t mha_getStreamConnectionCount(const MHA_STREAM* stream) { return static_cast<int32_t>(stream->inputs.size()); }
 MHA_FILTER* mhaGetConnectionPoint(const MHA_STREAM* stream) { return stream->connectionPoint; }
 

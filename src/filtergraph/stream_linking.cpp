@@ -26,7 +26,8 @@ void split(MHA_STREAM& stream) {
     split(*input);
     MHA_FILTER* end = mha_getEndFilter(input);
     MHA_FILTER* point = input->connectionPoint;
-    if (end != nullptr && point != nullptr && ipl_isConnected(end->filter, point->filter)) mhaDisconnectFilters(end, point);
+    if (end != nullptr && point != nullptr && ipl_isConnected(end->filter, point->filter))
+      mhaDisconnectFilters(end, point);
   }
 }
 

@@ -19,7 +19,8 @@ ZOLERROR iplTraverseViewportOnNodeAction(IPL_ENGINE& engine, IPLFilter& filter) 
     filter.slots.UnsetFlag(&filter, IPLFILTER_CHANGED);
     filter.slots.UnsetInternalFlag(&filter, IPLFILTER_PREPARED);
   }
-  if (filter.kind == IPLFILTER_SOURCE) filter.workingBackground = workingPixel(argbOf(filter.background), engine.workingMode);
+  if (filter.kind == IPLFILTER_SOURCE)
+    filter.workingBackground = workingPixel(argbOf(filter.background), engine.workingMode);
 
   const auto inputs = inputsOf(filter);
   if (!inputs.empty()) {
@@ -59,7 +60,8 @@ int32_t chooseDecimation(const IPL_ENGINE& engine, uint32_t factor) {
   if (factor < kFactorOne) return 1;
   const auto limit = static_cast<uint32_t>(std::max(engine.maxDecimation, 1));
   if (engine.engineBits & IPL_POWER_OF_TWO_DECIMATION) {
-    return static_cast<int32_t>(std::min(roundToPowerOfTwo(factor, engine.options) >> kFactorShift, std::bit_floor(limit)));
+    return static_cast<int32_t>(
+        std::min(roundToPowerOfTwo(factor, engine.options) >> kFactorShift, std::bit_floor(limit)));
   }
   const uint32_t rounding = engine.options == IPL_RENDER_BEST ? 0 : kFactorOne / 2;
   return static_cast<int32_t>(std::min((factor + rounding) >> kFactorShift, limit));
@@ -77,7 +79,8 @@ ZOLERROR iplTraverseScaleLogicOnNodeAction(IPL_ENGINE& engine, IPLFilter& filter
     const IPLFilter& downstream = *filter.downstream;
     if (filter.scaling) {
       if (isEmpty(viewport)) return ZOLERR_EMPTY_AREA;
-      const int32_t decimation = chooseDecimation(engine, reductionFactor(filter.inputs[0]->viewport, viewport, inputInverse));
+      const int32_t decimation =
+          chooseDecimation(engine, reductionFactor(filter.inputs[0]->viewport, viewport, inputInverse));
       inputScale = divideUp<ZOLFIXED>(ZOLFIXED_ONE, decimation);
       inputInverse = decimation * ZOLFIXED_ONE;
     } else if (filter.sizeOpen && filter.downstreamPin == 0 && downstream.sizePassesThrough && !downstream.scaling) {
@@ -87,7 +90,8 @@ ZOLERROR iplTraverseScaleLogicOnNodeAction(IPL_ENGINE& engine, IPLFilter& filter
   }
 
   filter.scaledViewport = {scalePosition(viewport.x, scale), scalePosition(viewport.y, scale),
-                           std::max(scaleLength(viewport.width, scale), 1), std::max(scaleLength(viewport.height, scale), 1)};
+                           std::max(scaleLength(viewport.width, scale), 1),
+                           std::max(scaleLength(viewport.height, scale), 1)};
   for (IPL_PINRECORD& record : filter.inputRecords) {
     record.scale = inputScale;
     record.inverseScale = inputInverse;

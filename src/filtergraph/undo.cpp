@@ -61,7 +61,8 @@ ZOLERROR repeat(MHAUR_SEGMENT& segment) {
     case MHAUR_STREAM_CONNECTED: return reconnect(segment);
     case MHAUR_STREAM_DISCONNECTED: return mha_disconnectStream(segment.stream);
     case MHAUR_INSERT_POINT: return mha_setInsertPoint(segment.stream, segment.handle);
-    case MHAUR_FILTER_INSERTED: return mha_insertFilter(segment.stream, segment.handle, static_cast<int32_t>(segment.value));
+    case MHAUR_FILTER_INSERTED:
+      return mha_insertFilter(segment.stream, segment.handle, static_cast<int32_t>(segment.value));
     case MHAUR_FILTER_REMOVED: return mha_removeFilter(segment.stream, segment.handle);
     case MHAUR_FILTER_ENABLED: return toggleBack(segment);
   }
@@ -95,7 +96,8 @@ void MHAUREnableModule(MHAUR_MODULE* module, int enable) {
   module->suspended = !enable;
 }
 
-ZOLERROR MHAURAddSegment(MHAUR_MODULE* module, MHAUR_TYPE type, MHA_STREAM* stream, MHA_FILTER* handle, uintptr_t value) {
+ZOLERROR MHAURAddSegment(MHAUR_MODULE* module, MHAUR_TYPE type, MHA_STREAM* stream, MHA_FILTER* handle,
+                         uintptr_t value) {
   if (module == nullptr || type == MHAUR_CUSTOM) return ZOLERR_BAD_ARGUMENT;
   if (module->suspended) return ZOLERR_OK;
   const bool inStep = std::ranges::find(module->segments, MHAUR_TAG, &MHAUR_SEGMENT::type) != module->segments.end();
@@ -110,8 +112,12 @@ ZOLERROR MHAURAddCustomSegment(MHAUR_MODULE* module, MHA_CUSTOMURDATA* record) {
 }
 
 ZOLERROR MHAURTagUndoStack(MHAUR_MODULE* module) { return MHAURAddSegment(module, MHAUR_TAG, nullptr, nullptr, 0); }
-ZOLERROR MHAURUndoSegment(MHAUR_MODULE* module, MHAUR_SEGMENT* segment) { return runUnrecorded(module, segment, takeBack); }
-ZOLERROR MHAURRedoSegment(MHAUR_MODULE* module, MHAUR_SEGMENT* segment) { return runUnrecorded(module, segment, repeat); }
+ZOLERROR MHAURUndoSegment(MHAUR_MODULE* module, MHAUR_SEGMENT* segment) {
+  return runUnrecorded(module, segment, takeBack);
+}
+ZOLERROR MHAURRedoSegment(MHAUR_MODULE* module, MHAUR_SEGMENT* segment) {
+  return runUnrecorded(module, segment, repeat);
+}
 
 ZOLERROR MHAURUndoToTag(MHAUR_MODULE* module) {
   if (module == nullptr) return ZOLERR_BAD_ARGUMENT;

@@ -28,14 +28,16 @@ UTIL_SIZE fitByWidth(UTIL_SIZE picture, UTIL_SIZE frame, int32_t zoom) {
   const auto zoomed = [zoom](int64_t size, int32_t limit) {
     return static_cast<int32_t>(std::min<int64_t>((size * zoom + kPercent / 2) / kPercent, limit));
   };
-  const int32_t height = std::max(toCoordinate((picture.height * ratioOf(frame.width, picture.width) + ZOLFIXED_ONE / 2) >> ZOLFIXED_SHIFT), 1);
+  const int32_t height = std::max(
+      toCoordinate((picture.height * ratioOf(frame.width, picture.width) + ZOLFIXED_ONE / 2) >> ZOLFIXED_SHIFT), 1);
   const int32_t width = toCoordinate(int64_t{picture.width} * height / picture.height);
   return {zoom == 0 || frame.width - width < kSnapDistance ? frame.width : zoomed(width, frame.width),
           zoom >= kPercent ? zoomed(height, frame.height) : height};
 }
 
 UTIL_SIZE fitInto(UTIL_SIZE picture, UTIL_SIZE frame, int32_t zoom) {
-  if (ratioOf(frame.width, picture.width) <= ratioOf(frame.height, picture.height)) return fitByWidth(picture, frame, zoom);
+  if (ratioOf(frame.width, picture.width) <= ratioOf(frame.height, picture.height))
+    return fitByWidth(picture, frame, zoom);
   return transposed(fitByWidth(transposed(picture), transposed(frame), zoom));
 }
 
@@ -48,9 +50,13 @@ uint8_t decimationLimit(const Adjust& self) {
   constexpr uint64_t kAreaOne = 256, kSideOne = 16;
   const uint64_t inputArea = sizeProduct(self.inputSize.width, self.inputSize.height);
   const uint64_t area = sizeProduct(self.viewport.width, self.viewport.height);
-  const uint64_t ratio = inputArea > sizeProduct(area, kAreaOne) ? sizeProduct(inputArea / area, kAreaOne) : sizeProduct(inputArea, kAreaOne) / area;
-  const uint64_t slackPercent = self.renderOptions == IPL_RENDER_FAST ? 150 : self.renderOptions == IPL_RENDER_NORMAL ? 133 : kPercent;
-  const uint64_t limit = (slackPercent * zolmath_sqrt(saturate<uint32_t>(ratio)) / self.params.zoom + kSideOne / 2 - 1) / kSideOne;
+  const uint64_t ratio = inputArea > sizeProduct(area, kAreaOne) ? sizeProduct(inputArea / area, kAreaOne)
+                                                                 : sizeProduct(inputArea, kAreaOne) / area;
+  const uint64_t slackPercent = self.renderOptions == IPL_RENDER_FAST     ? 150
+                                : self.renderOptions == IPL_RENDER_NORMAL ? 133
+                                                                          : kPercent;
+  const uint64_t limit =
+      (slackPercent * zolmath_sqrt(saturate<uint32_t>(ratio)) / self.params.zoom + kSideOne / 2 - 1) / kSideOne;
   return std::max<uint8_t>(saturate<uint8_t>(limit), 1);
 }
 
@@ -92,12 +98,14 @@ ZOLERROR mapAxes(Adjust& self, Steps steps) {
 ZOLERROR mapZoomedAxes(Adjust& self, int32_t zoom, ZOLFIXED outputInverse) {
   constexpr int kHalfShift = ZOLFIXED_SHIFT / 2;
   const int64_t factor = zoomedStep(self, zoom);
-  if (factor > IPL_MAX_DECIMATION * ZOLFIXED_ONE) return ZOLERR_BAD_ARGUMENT;
+  if (factor > int64_t{IPL_MAX_DECIMATION} * ZOLFIXED_ONE) return ZOLERR_BAD_ARGUMENT;
   const int64_t step = ((outputInverse >> kHalfShift) * factor) >> kHalfShift;
   ZOL_TRY(mapAxes(self, {step, step}));
   if (!self.params.center) return ZOLERR_OK;
 
-  const auto zoomed = [&](int64_t size) { return toCoordinate((size * self.inputRecords[0].scale + ZOLFIXED_ONE / 2) / factor); };
+  const auto zoomed = [&](int64_t size) {
+    return toCoordinate((size * self.inputRecords[0].scale + ZOLFIXED_ONE / 2) / factor);
+  };
   const UTIL_RECT& visible = self.downstream->scaledViewport;
   self.columns.center(zoomed(self.inputSize.width), visible.width, self.params.pan.x);
   self.rows.center(zoomed(self.inputSize.height), visible.height, self.params.pan.y);
@@ -130,16 +138,25 @@ ZOLERROR chooseKernel(const Adjust& self, Kernel& kernel) {
 }  // namespace
 
 IPLFilter* IPLFAdjust_Construct() {
-  return constructFilter<Adjust>({.name = "Adjust", .typeId = IPLFADJUST_TYPEID, .modeMask = IPL_MODES_ALL, .scaling = true,
-      .slots = {.Destruct = IPLFAdjust_Destruct, .SetParams = IPLFAdjust_SetParams, .OnTransformCoordinate = IPLFAdjust_OnTransformCoordinate,
-                .OnModifyViewport = IPLFAdjust_OnModifyViewport, .OnPreRender = IPLFAdjust_OnPreRender, .OnRenderRequest = IPLFAdjust_OnRenderRequest,
-                .OnRenderResponse = IPLFAdjust_OnRenderResponse, .OnPostRender = IPLFAdjust_OnPostRender}});
+  return constructFilter<Adjust>({.name = "Adjust",
+                                  .typeId = IPLFADJUST_TYPEID,
+                                  .modeMask = IPL_MODES_ALL,
+                                  .scaling = true,
+                                  .slots = {.Destruct = IPLFAdjust_Destruct,
+                                            .SetParams = IPLFAdjust_SetParams,
+                                            .OnTransformCoordinate = IPLFAdjust_OnTransformCoordinate,
+                                            .OnModifyViewport = IPLFAdjust_OnModifyViewport,
+                                            .OnPreRender = IPLFAdjust_OnPreRender,
+                                            .OnRenderRequest = IPLFAdjust_OnRenderRequest,
+                                            .OnRenderResponse = IPLFAdjust_OnRenderResponse,
+                                            .OnPostRender = IPLFAdjust_OnPostRender}});
 }
 
 void IPLFAdjust_Destruct(IPLFilter* filter) { destructFilter<Adjust>(filter); }
 
 ZOLERROR IPLFAdjust_SetParams(IPLFilter* filter, const void* params) {
-  IPLFADJUST_PARAMS& stored = storeParams<Adjust>(filter, params, {.fit = 1, .sampling = IPLFADJUST_SAMPLE_FOUR_POINTS}).params;
+  IPLFADJUST_PARAMS& stored =
+      storeParams<Adjust>(filter, params, {.fit = 1, .sampling = IPLFADJUST_SAMPLE_FOUR_POINTS}).params;
   stored.pan = {AxisMapping::clampPan(stored.pan.x), AxisMapping::clampPan(stored.pan.y)};
   if (!stored.fit && (stored.center || stored.zoom != 0)) return ZOLERR_BAD_ARGUMENT;
   stored.zoom = std::max(stored.zoom, 0);
@@ -203,7 +220,8 @@ ZOLERROR IPLFAdjust_OnRenderResponse(IPLFilter* filter, IPL_PINRECORD* out, IPL_
   }
   columns.start += (inputRun(self.columns, out->rect.x, 0).first - in->rect.x) * ZOLFIXED_ONE;
   for (int i = 0; i < kYuvPlanes; ++i) {
-    self.resampler.run(kernel, planeOfBlock(*in, i), planeOfBlock(*out, i), {columns.start >> chromaShift(i), columns.step}, rows);
+    self.resampler.run(kernel, planeOfBlock(*in, i), planeOfBlock(*out, i),
+                       {columns.start >> chromaShift(i), columns.step}, rows);
   }
   return ZOLERR_OK;
 }
@@ -219,8 +237,10 @@ void IPLFAdjust_OnTransformCoordinate(IPLFilter* filter, const UTIL_POINT* in, U
 }
 
 ZOLERROR IPLFAdjust_GetPanDelta(const IPLFilter* filter, UTIL_POINT* pan, UTIL_POINT* delta, int even) {
-  if (filter == nullptr || filter->typeId != IPLFADJUST_TYPEID || pan == nullptr || delta == nullptr) return ZOLERR_BAD_ARGUMENT;
+  if (filter == nullptr || filter->typeId != IPLFADJUST_TYPEID || pan == nullptr || delta == nullptr)
+    return ZOLERR_BAD_ARGUMENT;
   const auto& self = *static_cast<const Adjust*>(filter);
-  *delta = {self.columns.panDelta(self.params.pan.x, pan->x, even != 0), self.rows.panDelta(self.params.pan.y, pan->y, even != 0)};
+  *delta = {self.columns.panDelta(self.params.pan.x, pan->x, even != 0),
+            self.rows.panDelta(self.params.pan.y, pan->y, even != 0)};
   return ZOLERR_OK;
 }

@@ -1,5 +1,4 @@
 #include <cstdlib>
-#include <ranges>
 
 #include "filtergraph/filter_class.h"
 #include "filtergraph/graph_parts.h"
@@ -27,14 +26,17 @@ class Axis {
 
   /// (distance / radius)^2 in Q16.16; at least one beyond the radius.
   uint64_t reach(int32_t distance) const {
-    return distance > radius_ ? ZOLFIXED_ONE : (sizeProduct(distance, distance) << dividendShift_) / divisor_;
+    if (distance > radius_) return ZOLFIXED_ONE;
+    return (sizeProduct(distance, distance) << dividendShift_) / divisor_;
   }
 
   /// How many distances, from 0 up, have a reach below `limit`.
   int32_t distancesWithin(int64_t limit) const {
-    const auto distances = std::views::iota(0, radius_ + 1);
-    const auto isWithin = [&](int32_t distance) { return std::cmp_less(reach(distance), limit); };
-    return *std::ranges::partition_point(distances, isWithin);
+    int32_t count = 0;
+    for (uint32_t bit = std::bit_floor<uint32_t>(radius_ + 1); bit != 0; bit /= 2) {
+      if (std::cmp_less(reach(count + bit - 1), limit)) count += bit;
+    }
+    return count;
   }
 
  private:
@@ -56,18 +58,31 @@ struct CircularCrop : Filter<IPLFCROP_PARAMS> {
 }  // namespace
 
 IPLFilter* IPLFCircularCrop_Construct() {
-  return constructFilter<CircularCrop>({.name = "CircularCrop", .typeId = IPLFCIRCULARCROP_TYPEID, .sizePassesThrough = false, .slots = {.Destruct = IPLFCircularCrop_Destruct, .SetParams = IPLFCircularCrop_SetParams, .OnTransformCoordinate = IPLFCircularCrop_OnTransformCoordinate, .OnSetViewport = IPLFCircularCrop_OnSetViewport, .OnPreRender = IPLFCircularCrop_OnPreRender, .OnRenderRequest = IPLFCircularCrop_OnRenderRequest, .OnRenderResponse = IPLFCircularCrop_OnRenderResponse}});
+  return constructFilter<CircularCrop>({.name = "CircularCrop",
+                                        .typeId = IPLFCIRCULARCROP_TYPEID,
+                                        .sizePassesThrough = false,
+                                        .slots = {.Destruct = IPLFCircularCrop_Destruct,
+                                                  .SetParams = IPLFCircularCrop_SetParams,
+                                                  .OnTransformCoordinate = IPLFCircularCrop_OnTransformCoordinate,
+                                                  .OnSetViewport = IPLFCircularCrop_OnSetViewport,
+                                                  .OnPreRender = IPLFCircularCrop_OnPreRender,
+                                                  .OnRenderRequest = IPLFCircularCrop_OnRenderRequest,
+                                                  .OnRenderResponse = IPLFCircularCrop_OnRenderResponse}});
 }
 
 void IPLFCircularCrop_Destruct(IPLFilter* filter) { destructFilter<CircularCrop>(filter); }
 
-ZOLERROR IPLFCircularCrop_SetParams(IPLFilter* filter, const void* params) { return IPLFCrop_SetParams(filter, params); }
+ZOLERROR IPLFCircularCrop_SetParams(IPLFilter* filter, const void* params) {
+  return IPLFCrop_SetParams(filter, params);
+}
 
 void IPLFCircularCrop_OnTransformCoordinate(IPLFilter* filter, const UTIL_POINT* in, UTIL_POINT* out) {
   IPLFCrop_OnTransformCoordinate(filter, in, out);
 }
 
-ZOLERROR IPLFCircularCrop_OnRenderRequest(IPLFilter* filter, IPL_PINRECORD* in) { return IPLFCrop_OnRenderRequest(filter, in); }
+ZOLERROR IPLFCircularCrop_OnRenderRequest(IPLFilter* filter, IPL_PINRECORD* in) {
+  return IPLFCrop_OnRenderRequest(filter, in);
+}
 
 ZOLERROR IPLFCircularCrop_OnSetViewport(IPLFilter* filter) {
   const UTIL_RECT& rect = filterAs<CircularCrop>(filter).params;

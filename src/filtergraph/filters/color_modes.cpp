@@ -17,7 +17,9 @@ struct ColorModes : Filter<IPLFCOLORMODES_PARAMS> {
   Argb map(Argb c) const { return {c.a, red[c.r], green[c.g], blue[c.b]}; }
 };
 
-bool areNumbers(const IPLFCOLORMODES_PARAMS& p) { return !std::isnan(p.red) && !std::isnan(p.green) && !std::isnan(p.blue); }
+bool areNumbers(const IPLFCOLORMODES_PARAMS& p) {
+  return !std::isnan(p.red) && !std::isnan(p.green) && !std::isnan(p.blue);
+}
 
 Table scalingTable(float amount) {
   const auto gain = static_cast<int>(amount * UINT8_MAX);
@@ -29,7 +31,12 @@ Table scalingTable(float amount) {
 }  // namespace
 
 IPLFilter* IPLFColorModes_Construct() {
-  return constructFilter<ColorModes>({.name = "Colormodes", .typeId = IPLFCOLORMODES_TYPEID,  .slots = {.Destruct = IPLFColorModes_Destruct, .SetParams = IPLFColorModes_SetParams, .OnPreRender = IPLFColorModes_OnPreRender, .OnRenderResponse = IPLFColorModes_OnRenderResponse}});
+  return constructFilter<ColorModes>({.name = "Colormodes",
+                                      .typeId = IPLFCOLORMODES_TYPEID,
+                                      .slots = {.Destruct = IPLFColorModes_Destruct,
+                                                .SetParams = IPLFColorModes_SetParams,
+                                                .OnPreRender = IPLFColorModes_OnPreRender,
+                                                .OnRenderResponse = IPLFColorModes_OnRenderResponse}});
 }
 
 void IPLFColorModes_Destruct(IPLFilter* filter) { destructFilter<ColorModes>(filter); }

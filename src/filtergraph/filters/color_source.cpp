@@ -12,7 +12,12 @@ struct ColorSource : Filter<IPLSRCCOLOR_PARAMS> {
 }  // namespace
 
 IPLFilter* IPLSrcColor_Construct() {
-  return constructFilter<ColorSource>({.name = "Source Color", .typeId = IPLSRCCOLOR_TYPEID, .kind = IPLFILTER_SOURCE, .slots = {.Destruct = IPLSrcColor_Destruct, .SetParams = IPLSrcColor_SetParams, .OnRenderResponse = IPLSrcColor_OnRenderResponse}});
+  return constructFilter<ColorSource>({.name = "Source Color",
+                                       .typeId = IPLSRCCOLOR_TYPEID,
+                                       .kind = IPLFILTER_SOURCE,
+                                       .slots = {.Destruct = IPLSrcColor_Destruct,
+                                                 .SetParams = IPLSrcColor_SetParams,
+                                                 .OnRenderResponse = IPLSrcColor_OnRenderResponse}});
 }
 
 void IPLSrcColor_Destruct(IPLFilter* filter) { destructFilter<ColorSource>(filter); }

@@ -11,7 +11,14 @@ using Crop = Filter<IPLFCROP_PARAMS>;
 }  // namespace
 
 IPLFilter* IPLFCrop_Construct() {
-  return constructFilter<Crop>({.name = "Crop", .typeId = IPLFCROP_TYPEID, .sizePassesThrough = false, .slots = {.Destruct = IPLFCrop_Destruct, .SetParams = IPLFCrop_SetParams, .OnTransformCoordinate = IPLFCrop_OnTransformCoordinate, .OnSetViewport = IPLFCrop_OnSetViewport, .OnRenderRequest = IPLFCrop_OnRenderRequest}});
+  return constructFilter<Crop>({.name = "Crop",
+                                .typeId = IPLFCROP_TYPEID,
+                                .sizePassesThrough = false,
+                                .slots = {.Destruct = IPLFCrop_Destruct,
+                                          .SetParams = IPLFCrop_SetParams,
+                                          .OnTransformCoordinate = IPLFCrop_OnTransformCoordinate,
+                                          .OnSetViewport = IPLFCrop_OnSetViewport,
+                                          .OnRenderRequest = IPLFCrop_OnRenderRequest}});
 }
 
 void IPLFCrop_Destruct(IPLFilter* filter) { destructFilter<Crop>(filter); }
@@ -24,7 +31,8 @@ ZOLERROR IPLFCrop_SetParams(IPLFilter* filter, const void* params) {
 void IPLFCrop_OnTransformCoordinate(IPLFilter* filter, const UTIL_POINT* in, UTIL_POINT* out) {
   const UTIL_RECT& rect = filterAs<Crop>(filter).params;
   const ZOLFIXED scale = filter->inputRecords[0].scale;
-  *out = {toCoordinate(int64_t{in->x} + scalePosition(rect.x, scale)), toCoordinate(int64_t{in->y} + scalePosition(rect.y, scale))};
+  *out = {toCoordinate(int64_t{in->x} + scalePosition(rect.x, scale)),
+          toCoordinate(int64_t{in->y} + scalePosition(rect.y, scale))};
 }
 
 ZOLERROR IPLFCrop_OnSetViewport(IPLFilter* filter) {

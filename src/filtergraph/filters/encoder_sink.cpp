@@ -12,7 +12,16 @@ using EncoderSink = Filter<IPLSINKENCODER_PARAMS>;
 }  // namespace
 
 IPLFilter* IPLSinkEncoder_Construct() {
-  return constructFilter<EncoderSink>({.name = "Sink encoder", .typeId = IPLSINKENCODER_TYPEID, .kind = IPLFILTER_SINK, .modeMask = UTIL_COLORMODE_AYUV4444, .slots = {.Destruct = IPLSinkEncoder_Destruct, .SetParams = IPLSinkEncoder_SetParams, .OnSetViewport = IPLSinkEncoder_OnSetViewport, .OnPreRender = IPLSinkEncoder_OnPreRender, .OnRenderResponse = IPLSinkEncoder_OnRenderResponse, .OnPostRender = IPLSinkEncoder_OnPostRender}});
+  return constructFilter<EncoderSink>({.name = "Sink encoder",
+                                       .typeId = IPLSINKENCODER_TYPEID,
+                                       .kind = IPLFILTER_SINK,
+                                       .modeMask = UTIL_COLORMODE_AYUV4444,
+                                       .slots = {.Destruct = IPLSinkEncoder_Destruct,
+                                                 .SetParams = IPLSinkEncoder_SetParams,
+                                                 .OnSetViewport = IPLSinkEncoder_OnSetViewport,
+                                                 .OnPreRender = IPLSinkEncoder_OnPreRender,
+                                                 .OnRenderResponse = IPLSinkEncoder_OnRenderResponse,
+                                                 .OnPostRender = IPLSinkEncoder_OnPostRender}});
 }
 
 void IPLSinkEncoder_Destruct(IPLFilter* filter) { destructFilter<EncoderSink>(filter); }
@@ -31,7 +40,8 @@ ZOLERROR IPLSinkEncoder_OnSetViewport(IPLFilter* filter) {
 ZOLERROR IPLSinkEncoder_OnPreRender(IPLFilter* filter, IPL_PINRECORD*, IPL_PINRECORD*) {
   const EncoderSink& self = filterAs<EncoderSink>(filter);
   if (self.params.encoder == nullptr) return ZOLERR_WRONG_STATE;
-  const UTIL_SIZE size = self.params.width != 0 ? UTIL_SIZE{self.params.width, self.params.height} : UTIL_SIZE{self.viewport.width, self.viewport.height};
+  const UTIL_SIZE size = self.params.width != 0 ? UTIL_SIZE{self.params.width, self.params.height}
+                                                : UTIL_SIZE{self.viewport.width, self.viewport.height};
   QXENCODER_TILESPEC spec = gDefaultTileSpec;
   spec.colorMode = self.workingMode;
   ZOL_TRY(qxencoder_negotiateTileSpec(self.params.encoder, size.width, size.height, &spec));

@@ -10,7 +10,13 @@ using Flip = Filter<IPLFFLIP_PARAMS>;
 }  // namespace
 
 IPLFilter* IPLFFlip_Construct() {
-  return constructFilter<Flip>({.name = "Flip", .typeId = IPLFFLIP_TYPEID,  .slots = {.Destruct = IPLFFlip_Destruct, .SetParams = IPLFFlip_SetParams, .OnTransformCoordinate = IPLFFlip_OnTransformCoordinate, .OnRenderRequest = IPLFFlip_OnRenderRequest, .OnRenderResponse = IPLFFlip_OnRenderResponse}});
+  return constructFilter<Flip>({.name = "Flip",
+                                .typeId = IPLFFLIP_TYPEID,
+                                .slots = {.Destruct = IPLFFlip_Destruct,
+                                          .SetParams = IPLFFlip_SetParams,
+                                          .OnTransformCoordinate = IPLFFlip_OnTransformCoordinate,
+                                          .OnRenderRequest = IPLFFlip_OnRenderRequest,
+                                          .OnRenderResponse = IPLFFlip_OnRenderResponse}});
 }
 
 void IPLFFlip_Destruct(IPLFilter* filter) { destructFilter<Flip>(filter); }

@@ -25,27 +25,33 @@ struct MemorySink : Filter<IPLSINKBITMAP_PARAMS> {
   UTIL_RECT fromCanvas(const UTIL_RECT& r) const { return {r.x - origin().x, r.y - origin().y, r.width, r.height}; }
 
   void chooseWriter() {
-    const Dithering dithering{(params.flags & IPLSINK_ORDERED_DITHER) != 0, (params.flags & IPLSINK_ERROR_DIFFUSION) != 0};
+    const Dithering dithering{(params.flags & IPLSINK_ORDERED_DITHER) != 0,
+                              (params.flags & IPLSINK_ERROR_DIFFUSION) != 0};
     writer = findBlockWriter(params.canvas.colorMode, workingMode, dithering);
   }
 };
 
-constexpr UTIL_COLORMODE kWrittenOnlyFromAyuv[] = {
-    UTIL_COLORMODE_AYUV4444, UTIL_COLORMODE_GRAY8, UTIL_COLORMODE_BGR565G0, UTIL_COLORMODE_RGB666, UTIL_COLORMODE_RGB3553,
-    UTIL_COLORMODE_A8R8G8B8, UTIL_COLORMODE_YUV420SP, UTIL_COLORMODE_YVU420SP, UTIL_COLORMODE_YUV422SP, UTIL_COLORMODE_YVU422SP,
-    UTIL_COLORMODE_YUV420P, UTIL_COLORMODE_YUV422_UY1VY2, UTIL_COLORMODE_RGB565G0, UTIL_COLORMODE_RGB666_G4B4R6G2Z6B2Z8,
-    UTIL_COLORMODE_YUV422_Y1UY2V};
+constexpr UTIL_COLORMODE kWrittenOnlyFromAyuv[] = {UTIL_COLORMODE_AYUV4444,     UTIL_COLORMODE_GRAY8,
+                                                   UTIL_COLORMODE_BGR565G0,     UTIL_COLORMODE_RGB666,
+                                                   UTIL_COLORMODE_RGB3553,      UTIL_COLORMODE_A8R8G8B8,
+                                                   UTIL_COLORMODE_YUV420SP,     UTIL_COLORMODE_YVU420SP,
+                                                   UTIL_COLORMODE_YUV422SP,     UTIL_COLORMODE_YVU422SP,
+                                                   UTIL_COLORMODE_YUV420P,      UTIL_COLORMODE_YUV422_UY1VY2,
+                                                   UTIL_COLORMODE_RGB565G0,     UTIL_COLORMODE_RGB666_G4B4R6G2Z6B2Z8,
+                                                   UTIL_COLORMODE_YUV422_Y1UY2V};
 
 uint32_t workingModesFor(UTIL_COLORMODE mode, uint32_t flags) {
   if (std::ranges::count(kWrittenOnlyFromAyuv, mode) != 0) return UTIL_COLORMODE_AYUV4444;
   if (mode == UTIL_COLORMODE_YUV422P) return UTIL_COLORMODE_YUV422P | UTIL_COLORMODE_AYUV4444;
   const bool orderedDither = mode == UTIL_COLORMODE_RGB565 && (flags & IPLSINK_ORDERED_DITHER) != 0;
-  return orderedDither || mode == UTIL_COLORMODE_ARGB8565 || mode == UTIL_COLORMODE_RGBA5658 ? IPL_MODES_ALL : IPL_MODES_PACKED;
+  return orderedDither || mode == UTIL_COLORMODE_ARGB8565 || mode == UTIL_COLORMODE_RGBA5658 ? IPL_MODES_ALL
+                                                                                             : IPL_MODES_PACKED;
 }
 
 uint32_t flagsFor(UTIL_COLORMODE mode) {
   if (mode == UTIL_COLORMODE_RGB565_FD) return IPLSINK_ORDERED_DITHER | IPLSINK_ERROR_DIFFUSION;
-  return mode == UTIL_COLORMODE_RGB565_DITHERING || mode == UTIL_COLORMODE_BGR565_DITHERING ? IPLSINK_ERROR_DIFFUSION : 0;
+  return mode == UTIL_COLORMODE_RGB565_DITHERING || mode == UTIL_COLORMODE_BGR565_DITHERING ? IPLSINK_ERROR_DIFFUSION
+                                                                                            : 0;
 }
 
 /// Grows a rectangle of the canvas to whole cells. It stays on the canvas, whose sides are multiples of the cell's.
@@ -56,10 +62,17 @@ UTIL_RECT alignedTo(UTIL_SIZE cell, const UTIL_RECT& rect) {
 }
 
 IPLFilter* construct(IPL_SETPARAMS* setParams) {
-  return constructFilter<MemorySink>({.name = "Sink Memory", .typeId = IPLSINKMEMORY_TYPEID, .kind = IPLFILTER_SINK,
-      .slots = {.Destruct = IPLSinkMemory_Destruct, .SetParams = setParams, .OnTransformCoordinate = IPLSinkMemory_OnTransformCoordinate,
-                .OnSetViewport = IPLSinkMemory_OnSetViewport, .OnPreRender = IPLSinkMemory_OnPreRender, .OnRenderRequest = IPLSinkMemory_OnRenderRequest,
-                .OnRenderResponse = IPLSinkMemory_OnRenderResponse, .OnPostRender = IPLSinkMemory_OnPostRender}});
+  return constructFilter<MemorySink>({.name = "Sink Memory",
+                                      .typeId = IPLSINKMEMORY_TYPEID,
+                                      .kind = IPLFILTER_SINK,
+                                      .slots = {.Destruct = IPLSinkMemory_Destruct,
+                                                .SetParams = setParams,
+                                                .OnTransformCoordinate = IPLSinkMemory_OnTransformCoordinate,
+                                                .OnSetViewport = IPLSinkMemory_OnSetViewport,
+                                                .OnPreRender = IPLSinkMemory_OnPreRender,
+                                                .OnRenderRequest = IPLSinkMemory_OnRenderRequest,
+                                                .OnRenderResponse = IPLSinkMemory_OnRenderResponse,
+                                                .OnPostRender = IPLSinkMemory_OnPostRender}});
 }
 
 /// For the calls that anyone may hand any filter.
@@ -135,7 +148,8 @@ ZOLERROR IPLSinkMemory_OnRenderRequest(IPLFilter* filter, IPL_PINRECORD* in) {
   if (!self.hasCanvas) return ZOLERR_WRONG_STATE;
   UTIL_RECT wanted = self.panCache.uncovered(intersection(self.toCanvas(in->rect), self.view), self.view);
   if (self.hasBox && !isEmpty(wanted)) wanted = intersection(wanted, self.toCanvas(self.box));
-  in->rect = isEmpty(wanted) ? UTIL_RECT{} : self.fromCanvas(alignedTo(chromaCell(self.params.canvas.colorMode), wanted));
+  in->rect =
+      isEmpty(wanted) ? UTIL_RECT{} : self.fromCanvas(alignedTo(chromaCell(self.params.canvas.colorMode), wanted));
   return ZOLERR_OK;
 }
 
@@ -174,7 +188,8 @@ ZOLERROR IPLSinkMemory_enablePanCacheInPostRender(IPLFilter* filter) {
   return withSink(filter, [](MemorySink& self) { self.panCache.keepStripsAfterRenders(); });
 }
 
-ZOLERROR IPLSinkMemory_includeInRenderBoundingBox(IPLFilter* filter, int32_t x, int32_t y, int32_t width, int32_t height) {
+ZOLERROR IPLSinkMemory_includeInRenderBoundingBox(IPLFilter* filter, int32_t x, int32_t y, int32_t width,
+                                                  int32_t height) {
   const UTIL_RECT rect = intersection({x, y, width, height}, {0, 0, kMaxCoordinate, kMaxCoordinate});
   return withSink(filter, [&](MemorySink& self) {
     if (!std::exchange(self.hasBox, true)) self.box = {};

@@ -14,14 +14,19 @@ struct MemorySource : Filter<IPLSRCBITMAP_PARAMS> {
 };
 
 constexpr UTIL_COLORMODE kReadOnlyAsAyuv[] = {
-    UTIL_COLORMODE_AYUV4444, UTIL_COLORMODE_BGR565G0, UTIL_COLORMODE_RGB3553, UTIL_COLORMODE_A8R8G8B8, UTIL_COLORMODE_YUV422P,
-    UTIL_COLORMODE_YUV422_VY2UY1, UTIL_COLORMODE_YUV420SP, UTIL_COLORMODE_YUV420SP32, UTIL_COLORMODE_YVU420SP, UTIL_COLORMODE_YUV422SP,
-    UTIL_COLORMODE_YVU422SP, UTIL_COLORMODE_YUV420P, UTIL_COLORMODE_ABGR8888, UTIL_COLORMODE_YUV422_UY1VY2, UTIL_COLORMODE_RGB565G0,
-    UTIL_COLORMODE_YUV422_Y1UY2V, UTIL_COLORMODE_YUV422_Y1Y2UV};
+    UTIL_COLORMODE_AYUV4444,     UTIL_COLORMODE_BGR565G0,      UTIL_COLORMODE_RGB3553,  UTIL_COLORMODE_A8R8G8B8,
+    UTIL_COLORMODE_YUV422P,      UTIL_COLORMODE_YUV422_VY2UY1, UTIL_COLORMODE_YUV420SP, UTIL_COLORMODE_YUV420SP32,
+    UTIL_COLORMODE_YVU420SP,     UTIL_COLORMODE_YUV422SP,      UTIL_COLORMODE_YVU422SP, UTIL_COLORMODE_YUV420P,
+    UTIL_COLORMODE_ABGR8888,     UTIL_COLORMODE_YUV422_UY1VY2, UTIL_COLORMODE_RGB565G0, UTIL_COLORMODE_YUV422_Y1UY2V,
+    UTIL_COLORMODE_YUV422_Y1Y2UV};
 
 IPLFilter* construct(IPL_SETPARAMS* setParams) {
-  return constructFilter<MemorySource>({.name = "Source Memory", .typeId = IPLSRCMEMORY_TYPEID, .kind = IPLFILTER_SOURCE,
-      .slots = {.Destruct = IPLSrcMemory_Destruct, .SetParams = setParams, .OnRenderResponse = IPLSrcMemory_OnRenderResponse}});
+  return constructFilter<MemorySource>({.name = "Source Memory",
+                                        .typeId = IPLSRCMEMORY_TYPEID,
+                                        .kind = IPLFILTER_SOURCE,
+                                        .slots = {.Destruct = IPLSrcMemory_Destruct,
+                                                  .SetParams = setParams,
+                                                  .OnRenderResponse = IPLSrcMemory_OnRenderResponse}});
 }
 
 }  // namespace
@@ -39,7 +44,8 @@ ZOLERROR IPLSrcBitmap_SetParams(IPLFilter* filter, const void* params) {
   if (params == nullptr) return ZOLERR_OK;
   if (!isUsableBitmap(bitmap)) return ZOLERR_BAD_ARGUMENT;
   ZOL_TRY(setSourceSize(self, bitmap.width, bitmap.height));
-  self.modeMask = std::ranges::count(kReadOnlyAsAyuv, bitmap.colorMode) != 0 ? uint32_t{UTIL_COLORMODE_AYUV4444} : IPL_MODES_PACKED;
+  self.modeMask =
+      std::ranges::count(kReadOnlyAsAyuv, bitmap.colorMode) != 0 ? int{UTIL_COLORMODE_AYUV4444} : IPL_MODES_PACKED;
   self.view = bitmap;
   self.view.ownedData = nullptr;
   self.params.bitmap = &self.view;
@@ -63,8 +69,10 @@ ZOLERROR IPLSrcMemory_OnRenderResponse(IPLFilter* filter, IPL_PINRECORD* out, IP
   const UTIL_RECT& rect = out->rect;
   const int32_t step = decimationOf(*out);
   // The scaled viewport may date from before the picture was exchanged.
-  if ((rect.x + rect.width - 1) * step >= self.view.width || (rect.y + rect.height - 1) * step >= self.view.height) return ZOLERR_WRONG_STATE;
-  if (std::exchange(self.readerMode, self.workingMode) != self.workingMode) self.reader = findBlockReader(self.view.colorMode, self.workingMode);
+  if ((rect.x + rect.width - 1) * step >= self.view.width || (rect.y + rect.height - 1) * step >= self.view.height)
+    return ZOLERR_WRONG_STATE;
+  if (std::exchange(self.readerMode, self.workingMode) != self.workingMode)
+    self.reader = findBlockReader(self.view.colorMode, self.workingMode);
   if (self.reader == nullptr) return ZOLERR_FAILED;
   self.reader(self.view, out->data, rect, static_cast<uint8_t>(step));
   return ZOLERR_OK;

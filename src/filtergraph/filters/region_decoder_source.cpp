@@ -18,7 +18,15 @@ void blendOver(std::span<Argb> pixels, Argb back) {
 }  // namespace
 
 IPLFilter* IPLSrcQXRegionDec_Construct() {
-  return constructFilter<RegionSource>({.name = "Source QXRegionDec", .typeId = IPLSRCQXREGIONDEC_TYPEID, .kind = IPLFILTER_SOURCE, .modeMask = UTIL_COLORMODE_AYUV4444, .engineBits = IPL_POWER_OF_TWO_DECIMATION, .slots = {.Destruct = IPLSrcQXRegionDec_Destruct, .SetParams = IPLSrcQXRegionDec_SetParams, .OnPreRender = IPLSrcQXRegionDec_OnPreRender, .OnRenderResponse = IPLSrcQXRegionDec_OnRenderResponse}});
+  return constructFilter<RegionSource>({.name = "Source QXRegionDec",
+                                        .typeId = IPLSRCQXREGIONDEC_TYPEID,
+                                        .kind = IPLFILTER_SOURCE,
+                                        .modeMask = UTIL_COLORMODE_AYUV4444,
+                                        .engineBits = IPL_POWER_OF_TWO_DECIMATION,
+                                        .slots = {.Destruct = IPLSrcQXRegionDec_Destruct,
+                                                  .SetParams = IPLSrcQXRegionDec_SetParams,
+                                                  .OnPreRender = IPLSrcQXRegionDec_OnPreRender,
+                                                  .OnRenderResponse = IPLSrcQXRegionDec_OnRenderResponse}});
 }
 
 void IPLSrcQXRegionDec_Destruct(IPLFilter* filter) { destructFilter<RegionSource>(filter); }
@@ -46,7 +54,9 @@ ZOLERROR IPLSrcQXRegionDec_OnRenderResponse(IPLFilter* filter, IPL_PINRECORD* ou
   if (!self.hasPicture) return ZOLERR_WRONG_STATE;
   QXBITMAP block = bitmapOfBlock(*out, self.workingMode);
   ZOL_TRY(qxregiondec_decodeRegion(self.params.decoder, &out->rect, decimationOf(*out), &block));
-  if (self.sourceRenderResult == ZOLERR_OK) ZOL_TRY(qxregiondec_getDecodeResult(self.params.decoder, &self.sourceRenderResult));
-  if (self.params.blend) blendOver(pixelsOf<Argb>(*out), std::bit_cast<Argb>(workingPixel(argbOf(self.background), self.workingMode)));
+  if (self.sourceRenderResult == ZOLERR_OK)
+    ZOL_TRY(qxregiondec_getDecodeResult(self.params.decoder, &self.sourceRenderResult));
+  if (self.params.blend)
+    blendOver(pixelsOf<Argb>(*out), std::bit_cast<Argb>(workingPixel(argbOf(self.background), self.workingMode)));
   return ZOLERR_OK;
 }

@@ -8,7 +8,9 @@ namespace {
 
 using Rotate = Filter<IPLFROTATE90_PARAMS>;
 
-bool isQuarterTurn(const Rotate& self) { return self.params == IPLFROTATE90_CLOCKWISE || self.params == IPLFROTATE90_COUNTERCLOCKWISE; }
+bool isQuarterTurn(const Rotate& self) {
+  return self.params == IPLFROTATE90_CLOCKWISE || self.params == IPLFROTATE90_COUNTERCLOCKWISE;
+}
 
 UTIL_RECT transposed(const UTIL_RECT& rect) { return {rect.y, rect.x, rect.height, rect.width}; }
 
@@ -21,7 +23,9 @@ UTIL_RECT inputOf(const Rotate& self, const UTIL_RECT& rect) {
   }
 }
 
-Plane<uint32_t> upsideDown(Plane<uint32_t> plane) { return {plane.row(plane.height - 1), plane.width, plane.height, -plane.stride}; }
+Plane<uint32_t> upsideDown(Plane<uint32_t> plane) {
+  return {plane.row(plane.height - 1), plane.width, plane.height, -plane.stride};
+}
 
 constexpr int kTile = 4;
 
@@ -50,7 +54,15 @@ void transpose(Plane<uint32_t> in, Plane<uint32_t> out) {
 }  // namespace
 
 IPLFilter* IPLFRotate90_Construct() {
-  return constructFilter<Rotate>({.name = "Rotate90", .typeId = IPLFROTATE90_TYPEID, .sizePassesThrough = false, .slots = {.Destruct = IPLFRotate90_Destruct, .SetParams = IPLFRotate90_SetParams, .OnTransformCoordinate = IPLFRotate90_OnTransformCoordinate, .OnSetViewport = IPLFRotate90_OnSetViewport, .OnRenderRequest = IPLFRotate90_OnRenderRequest, .OnRenderResponse = IPLFRotate90_OnRenderResponse}});
+  return constructFilter<Rotate>({.name = "Rotate90",
+                                  .typeId = IPLFROTATE90_TYPEID,
+                                  .sizePassesThrough = false,
+                                  .slots = {.Destruct = IPLFRotate90_Destruct,
+                                            .SetParams = IPLFRotate90_SetParams,
+                                            .OnTransformCoordinate = IPLFRotate90_OnTransformCoordinate,
+                                            .OnSetViewport = IPLFRotate90_OnSetViewport,
+                                            .OnRenderRequest = IPLFRotate90_OnRenderRequest,
+                                            .OnRenderResponse = IPLFRotate90_OnRenderResponse}});
 }
 
 void IPLFRotate90_Destruct(IPLFilter* filter) { destructFilter<Rotate>(filter); }

@@ -31,7 +31,9 @@ void forEachCovered(const IPLFSCREENOVERLAY_PARAMS& overlay, const IPL_PINRECORD
   const Plane<Pixel> block = blockOf<Pixel>(record);
   for (int y = 0; y < block.height; ++y) {
     int64_t first;
-    if (__builtin_mul_overflow(rowSamples, int64_t{record.rect.y} + overlay.offset.y + y, &first) || __builtin_add_overflow(first, left, &first) || first >= samples || first <= -block.width) continue;
+    if (__builtin_mul_overflow(rowSamples, int64_t{record.rect.y} + overlay.offset.y + y, &first) ||
+        __builtin_add_overflow(first, left, &first) || first >= samples || first <= -block.width)
+      continue;
     const int64_t end = std::min(first + block.width, samples);
     for (int64_t i = std::max<int64_t>(first, 0); i < end; ++i) paint(block.row(y)[i - first], i);
   }
@@ -39,7 +41,8 @@ void forEachCovered(const IPLFSCREENOVERLAY_PARAMS& overlay, const IPL_PINRECORD
 
 void paintMask(const Overlay& self, const IPL_PINRECORD& block) {
   const ZOLIMAGE& image = self.params.image;
-  const auto color = std::bit_cast<Pixel>(self.workingMode == UTIL_COLORMODE_ARGB8888 ? *image.maskColorArgb : *image.maskColorAyuv);
+  const auto color =
+      std::bit_cast<Pixel>(self.workingMode == UTIL_COLORMODE_ARGB8888 ? *image.maskColorArgb : *image.maskColorAyuv);
   forEachCovered(self.params, block, 1, [color, bits = image.buffer->data](Pixel& pixel, int64_t i) {
     if (((bits[i / CHAR_BIT] >> (i % CHAR_BIT)) & 1) == 0) return;
     for (size_t c = 1; c < pixel.size(); ++c) pixel[c] = mix(pixel[c], color[c], color[0]);
@@ -53,14 +56,19 @@ void paintPicture(const Overlay& self, const IPL_PINRECORD& block) {
     const auto sample = loadLittle<uint16_t>(samples + i * sizeof(uint16_t));
     if ((sample & kVisible) == 0) return;
     const auto fiveBitsFrom = [sample](int bit) { return static_cast<uint8_t>((sample >> bit) << 3); };
-    pixel = std::bit_cast<Pixel>(workingPixel({pixel[0], fiveBitsFrom(11), fiveBitsFrom(6), fiveBitsFrom(0)}, self.workingMode));
+    pixel = std::bit_cast<Pixel>(
+        workingPixel({pixel[0], fiveBitsFrom(11), fiveBitsFrom(6), fiveBitsFrom(0)}, self.workingMode));
   });
 }
 
 }  // namespace
 
 IPLFilter* IPLFScreenOverlay_Construct() {
-  return constructFilter<Overlay>({.name = "Screen Overlay", .typeId = IPLFSCREENOVERLAY_TYPEID,  .slots = {.Destruct = IPLFScreenOverlay_Destruct, .SetParams = IPLFScreenOverlay_SetParams, .OnRenderResponse = IPLFScreenOverlay_OnRenderResponse}});
+  return constructFilter<Overlay>({.name = "Screen Overlay",
+                                   .typeId = IPLFSCREENOVERLAY_TYPEID,
+                                   .slots = {.Destruct = IPLFScreenOverlay_Destruct,
+                                             .SetParams = IPLFScreenOverlay_SetParams,
+                                             .OnRenderResponse = IPLFScreenOverlay_OnRenderResponse}});
 }
 
 void IPLFScreenOverlay_Destruct(IPLFilter* filter) { destructFilter<Overlay>(filter); }

@@ -14,11 +14,13 @@ constexpr uint32_t kLumaBits = std::bit_cast<uint32_t>(Ayuv{0, UINT8_MAX, 0, 0})
 constexpr uint32_t kColorBits = std::bit_cast<uint32_t>(Argb{0, UINT8_MAX, UINT8_MAX, UINT8_MAX});
 
 /// The neighbours weigh -1 each, and the centre so much that the weights add up to 2^shift. Rows begin at the centre.
-void sharpenRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* __restrict out, int bytes, int shift) {
+void sharpenRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* __restrict out, int bytes,
+                int shift) {
   constexpr int kSide = kWorkingPixelBytes;
   const auto centerWeight = static_cast<int16_t>(kNeighbours + (1 << shift));
   for (int i = 0; i < bytes; ++i) {
-    const int around = above[i - kSide] + above[i] + above[i + kSide] + row[i - kSide] + row[i + kSide] + below[i - kSide] + below[i] + below[i + kSide];
+    const int around = above[i - kSide] + above[i] + above[i + kSide] + row[i - kSide] + row[i + kSide] +
+                       below[i - kSide] + below[i] + below[i + kSide];
     const auto value = static_cast<int16_t>(static_cast<int16_t>(row[i] * centerWeight - around) >> shift);
     out[i] = static_cast<uint8_t>(std::min<int16_t>(std::max<int16_t>(value, 0), UINT8_MAX));
   }
@@ -29,7 +31,8 @@ void sharpenBlock(Plane<uint32_t> in, Plane<uint32_t> out, int shift, uint32_t f
   for (int y = 0; y < out.height; ++y) {
     uint32_t* __restrict result = out.row(y);
     const uint32_t* original = &in.at(1, y + 1);
-    sharpenRow(bytesAt(y), bytesAt(y + 1), bytesAt(y + 2), reinterpret_cast<uint8_t*>(result), out.width * kWorkingPixelBytes, shift);
+    sharpenRow(bytesAt(y), bytesAt(y + 1), bytesAt(y + 2), reinterpret_cast<uint8_t*>(result),
+               out.width * kWorkingPixelBytes, shift);
     for (int x = 0; x < out.width; ++x) result[x] = (result[x] & filteredBits) | (original[x] & ~filteredBits);
   }
 }
@@ -37,7 +40,13 @@ void sharpenBlock(Plane<uint32_t> in, Plane<uint32_t> out, int shift, uint32_t f
 }  // namespace
 
 IPLFilter* IPLFCustomSharp_Construct() {
-  return constructFilter<Sharpen>({.name = "CustomSharp", .typeId = IPLFCUSTOMSHARP_TYPEID, .wantsEdgeExtension = true, .slots = {.Destruct = IPLFCustomSharp_Destruct, .SetParams = IPLFCustomSharp_SetParams, .OnRenderRequest = IPLFCustomSharp_OnRenderRequest, .OnRenderResponse = IPLFCustomSharp_OnRenderResponse}});
+  return constructFilter<Sharpen>({.name = "CustomSharp",
+                                   .typeId = IPLFCUSTOMSHARP_TYPEID,
+                                   .wantsEdgeExtension = true,
+                                   .slots = {.Destruct = IPLFCustomSharp_Destruct,
+                                             .SetParams = IPLFCustomSharp_SetParams,
+                                             .OnRenderRequest = IPLFCustomSharp_OnRenderRequest,
+                                             .OnRenderResponse = IPLFCustomSharp_OnRenderResponse}});
 }
 
 void IPLFCustomSharp_Destruct(IPLFilter* filter) { destructFilter<Sharpen>(filter); }
