@@ -40,6 +40,9 @@ TEST(Simd, IntrinsicsEqualTheirPlainForms) {
   expectSame("zeroLanes", zeroLanes, plain::zeroLanes);
   expectSame("addSaturated", addSaturated, plain::addSaturated);
   expectSame("subtractSaturated", subtractSaturated, plain::subtractSaturated);
+  expectSame("multiplyHigh", multiplyHigh, plain::multiplyHigh);
+  expectSame("scaleQ15 below one half", scaleQ15<16383>, plain::scaleQ15<16383>);
+  expectSame("scaleQ15 from one half", scaleQ15<23170>, plain::scaleQ15<23170>);
 }
 
 TEST(Simd, TransposeSwapsRowsAndColumns) {

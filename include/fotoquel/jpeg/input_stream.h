@@ -41,7 +41,7 @@ FOTOQUEL_API void inputStreamSetBuffer(INPUTSTREAM* reader, const uint8_t* data,
 FOTOQUEL_API ZOLERROR inputStreamReadLock(INPUTSTREAM* reader, QXSTREAM* stream);
 
 /** Releases the whole bytes read so far and locks a window of `limit` bytes and the look-ahead; with a `limit` of 0,
- *  of what the stream can serve without copying. May be repeated after ZOLERR_NEED_MORE_DATA. */
+ *  of what the stream can serve without copying. With a limit, it may be repeated after ZOLERR_NEED_MORE_DATA. */
 FOTOQUEL_API ZOLERROR inputStreamUpdateFromStream(INPUTSTREAM* reader, QXSTREAM* stream, uint32_t limit);
 
 /** Moves to a bit offset in the current data. */

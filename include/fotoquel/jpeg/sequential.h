@@ -60,6 +60,7 @@ FOTOQUEL_API ZOLERROR zolseqdec_jpegCreate(ZOLSCANPROC* owner, void* context, co
                                            uint32_t bandBudget, uint32_t reserved, ZOLSEQDEC** decoder);
 
 /** The same for some MCU rows, which begin `bitOffset` bits into the scan, at its start or behind a restart marker.
+ *  The last band is delivered whole, so decode the slices of one picture from the top.
  *  @return ZOLERR_NOT_SUPPORTED for a progressive header. */
 FOTOQUEL_API ZOLERROR zolseqdec_jpegCreate_slice(ZOLSCANPROC* owner, SEQDEC_JPEG_BASELINE* context,
                                                  const ZOLJPEG_HEADER* header, uint32_t bitOffset, uint32_t firstMcuRow,

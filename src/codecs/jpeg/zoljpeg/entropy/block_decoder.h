@@ -9,6 +9,11 @@ namespace fotoquel {
 /// The zigzag position of the first AC coefficient.
 inline constexpr uint32_t kFirstAc = 1;
 
+/// From this scale on a block is one sample.
+inline constexpr uint32_t kLargestScale = ZOLJPEG_BLOCK_SIDE;
+
+constexpr bool isDecoderScale(uint32_t scale) { return std::has_single_bit(scale) && scale <= kLargestScale; }
+
 /// The zigzag positions that hold the coefficients of the 4 x 4 inverse.
 inline constexpr uint32_t kHalfSizeCoefficients = 25;
 

@@ -1,4 +1,5 @@
 #include <bit>
+#include <climits>
 
 #include "codecs/jpeg/zoljpeg/header/header_parts.h"
 
@@ -82,8 +83,9 @@ int zoljpeg_hasJpsHeader(const ZOLJPEG_HEADER* header) { return header->hasJps !
 uint32_t zoljpeg_getJpsData(const ZOLJPEG_HEADER* header) { return header->jpsDescriptor; }
 
 uint32_t zoljpeg_getNumberOfComponents(ORBA_COLORSPACING spacing) {
-  return static_cast<uint32_t>(
-      std::ranges::count_if(kSpacingShift, [&](int shift) { return static_cast<uint8_t>(spacing >> shift) != 0; }));
+  uint32_t count = 0;
+  for (; spacing != 0; spacing >>= CHAR_BIT) count += static_cast<uint8_t>(spacing) != 0 ? 1 : 0;
+  return count;
 }
 
 ZOLJPEG_COLORTYPE zoljpeg_getJPGColorType(const ZOLJPEG_HEADER* header) {

@@ -8,6 +8,7 @@
 #include "base/support/owned.h"
 #include "codecs/jpeg/zoljpeg/header/markers.h"
 #include "fotoquel/jpeg/header.h"
+#include "ipl/pixconv/sampling_factors.h"
 
 namespace fotoquel {
 
@@ -49,13 +50,8 @@ struct Sampling {
   uint8_t vertical;
 };
 
-/// Where each component's byte lies in a colour spacing. The last has its nibbles the other way round.
-inline constexpr std::array<int, ZOLJPEG_MAX_COMPONENTS> kSpacingShift{16, 8, 0, 24};
-
 constexpr Sampling samplingOf(ORBA_COLORSPACING spacing, uint32_t component) {
-  const auto byte = static_cast<uint8_t>(spacing >> kSpacingShift[component]);
-  return component + 1 == ZOLJPEG_MAX_COMPONENTS ? Sampling{lowNibble(byte), highNibble(byte)}
-                                                 : Sampling{highNibble(byte), lowNibble(byte)};
+  return {static_cast<uint8_t>(horizontalFactor(spacing, component)), static_cast<uint8_t>(verticalFactor(spacing, component))};
 }
 
 // A Huffman table is its counts and then its symbols.

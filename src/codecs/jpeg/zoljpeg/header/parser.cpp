@@ -18,8 +18,7 @@ ZOLERROR readFrameComponents(const uint8_t* fields, ZOLJPEG_HEADER& header) {
     if (least == kUnsupportedFactor || most == kUnsupportedFactor) return ZOLERR_UNSUPPORTED_FORMAT;
     header.componentId[c] = fields[0];
     header.quantizationSelector[c] = fields[2];
-    const uint32_t packed = c + 1 == ZOLJPEG_MAX_COMPONENTS ? fromNibbles(factors[1], factors[0]) : fields[1];
-    spacing |= packed << kSpacingShift[c];
+    spacing |= uint32_t{factors[0]} << kHorizontalFactorShift[c] | uint32_t{factors[1]} << kVerticalFactorShift[c];
   }
   while ((spacing & kLowestBits) == 0) spacing >>= 1;
   // A scan of one component has one block to an MCU, whatever its factors (T.81, A.2.2).
