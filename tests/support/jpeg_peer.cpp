@@ -131,7 +131,8 @@ PeerDecoding decodeWithLibjpeg(std::span<const uint8_t> file, UTIL_COLORMODE mod
   for (int y = 0; y < picture.height; ++y) {
     JSAMPROW row = samples.data();
     jpeg_read_scanlines(&info, &row, 1);
-    for (int x = 0; x < picture.width; ++x) storePixel(info, &row[x * info.output_components], asAyuv, &picture.at(x, y));
+    for (int x = 0; x < picture.width; ++x)
+      storePixel(info, &row[x * info.output_components], asAyuv, &picture.at(x, y));
   }
   jpeg_finish_decompress(&info);
   return {picture, static_cast<int>(info.errors.num_warnings)};
@@ -149,7 +150,8 @@ std::vector<PeerCoefficients> readCoefficientsWithLibjpeg(std::span<const uint8_
     PeerCoefficients component{static_cast<int>(source.width_in_blocks), static_cast<int>(source.height_in_blocks)};
     std::ranges::copy(source.quant_table->quantval, component.quantization.begin());
     for (int y = 0; y < component.blockRows; ++y) {
-      const JBLOCKROW row = *info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[c], y, 1, FALSE);
+      const JBLOCKROW row =
+          *info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[c], y, 1, FALSE);
       for (int x = 0; x < component.blocksPerRow; ++x) component.blocks.push_back(std::to_array(row[x]));
     }
     components.push_back(component);

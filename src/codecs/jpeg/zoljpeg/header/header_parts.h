@@ -51,7 +51,8 @@ struct Sampling {
 };
 
 constexpr Sampling samplingOf(ORBA_COLORSPACING spacing, uint32_t component) {
-  return {static_cast<uint8_t>(horizontalFactor(spacing, component)), static_cast<uint8_t>(verticalFactor(spacing, component))};
+  return {static_cast<uint8_t>(horizontalFactor(spacing, component)),
+          static_cast<uint8_t>(verticalFactor(spacing, component))};
 }
 
 // A Huffman table is its counts and then its symbols.

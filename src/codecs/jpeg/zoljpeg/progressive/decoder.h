@@ -23,7 +23,7 @@ struct JPROG_SCAN {
   std::array<const HUFFMAN_DECODER*, ZOLJPEG_MAX_COMPONENTS> decoders{};
   uint16_t restartInterval = 0;
   OwnedArray<uint8_t> data;
-  uint32_t size = 0;  ///< The used part of `data`.
+  uint32_t size = 0;   ///< The used part of `data`.
   bool isCut = false;  ///< The file ends in this scan, which therefore may stop anywhere.
 
   // How far the current pass has come.

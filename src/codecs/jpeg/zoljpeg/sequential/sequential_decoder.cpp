@@ -54,7 +54,8 @@ ZOLERROR zolseqdec_create(void* implementation, ZOLSEQDEC_DESTROY* destroyImplem
                           ZOLSCANPROC* owner, uint32_t bandBudget, ZOLSEQDEC** decoder) {
   if (decoder == nullptr) return ZOLERR_BAD_ARGUMENT;
   *decoder = allocate<ZOLSEQDEC>(implementation, destroyImplementation, decode, owner, bandBudget,
-                                 uint32_t{ZOLSEQDEC_STATE_CREATED}).release();
+                                 uint32_t{ZOLSEQDEC_STATE_CREATED})
+                 .release();
   return *decoder != nullptr ? ZOLERR_OK : ZOLERR_NO_MEMORY;
 }
 
@@ -102,8 +103,9 @@ ZOLERROR zolseqdec_jpegCreate_slice(ZOLSCANPROC* owner, SEQDEC_JPEG_BASELINE* co
 }
 
 ZOLERROR zolseqdec_create_fromReinited(ZOLSCANPROC* owner, SEQDEC_JPEG_BASELINE* context, ZOLSEQDEC** decoder) {
-  return wrap(owner, context, context != nullptr ? context->header : nullptr, kOneBand, decoder, [&](uint32_t) -> ZOLERROR {
-    context->mcusToDecode = context->mcuCount();
-    return context->band && context->header->progressive == 0 ? ZOLERR_OK : ZOLERR_WRONG_STATE;
-  });
+  return wrap(owner, context, context != nullptr ? context->header : nullptr, kOneBand, decoder,
+              [&](uint32_t) -> ZOLERROR {
+                context->mcusToDecode = context->mcuCount();
+                return context->band && context->header->progressive == 0 ? ZOLERR_OK : ZOLERR_WRONG_STATE;
+              });
 }
