@@ -39,10 +39,12 @@ FOTOQUEL_API void voskel_setCompressedIndex(VOSKEL_DECODER* decoder, const UTIL_
 /** Records the index of a prepared baseline picture again, without tags. A failure leaves the decoder unprepared. */
 FOTOQUEL_API ZOLERROR voskelRebuildIndex(VOSKEL_DECODER* decoder);
 
-/** One step of transcoding a progressive picture: ZOLERR_OK while more follow, then ZOLERR_FINISHED. */
+/** One step of transcoding a progressive picture; repeat it after ZOLERR_NEED_MORE_DATA.
+ *  @return ZOLERR_OK while more follow, then ZOLERR_FINISHED or ZOLERR_ENDED_EARLY; ZOLERR_CORRUPT_DATA for damaged
+ *          scans, or coefficients that baseline JPEG cannot hold. */
 FOTOQUEL_API ZOLERROR voskel_progressiveIterateTranscode(VOSKEL_DECODER* decoder);
 
-/** All the steps that remain; none for a baseline picture. */
+/** All the steps that remain; none for a baseline picture. The stream's errors come back as ZOLERR_BAD_SIZE. */
 FOTOQUEL_API ZOLERROR voskel_progressiveTranscode(VOSKEL_DECODER* decoder);
 
 /* The full index spares another decoder of the same file its preparation, at the price of DC levels of 8 bits. Both

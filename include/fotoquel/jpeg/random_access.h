@@ -54,7 +54,7 @@ FOTOQUEL_API ZOLERROR voskel_setCacheSizeInPixels(VOSKEL_DECODER* decoder, uint3
 
 FOTOQUEL_API void voskel_getDecoderHeader(const VOSKEL_DECODER* decoder, ZOLJPEG_HEADER** header);
 
-/* The pixels across and down an MCU, and its samples. A progressive picture answers 0 until it is prepared. */
+/* The pixels across and down an MCU, and its samples. A progressive picture answers 0 until its scans are read. */
 FOTOQUEL_API uint32_t voskel_getDecoderMcuWidth(const VOSKEL_DECODER* decoder);
 FOTOQUEL_API uint32_t voskel_getDecoderMcuHeight(const VOSKEL_DECODER* decoder);
 FOTOQUEL_API uint16_t voskel_getDecoderMcuSize(const VOSKEL_DECODER* decoder);

@@ -19,7 +19,8 @@ ColumnBlock fromNaturalOrder(const Coefficient* coefficients) {
   return block;
 }
 
-ColumnBlock fromZigzagOrder(const int32_t* coefficients) {
+template <class Coefficient>
+ColumnBlock fromZigzagOrder(const Coefficient* coefficients) {
   int16_t values[ZOLJPEG_BLOCK_SIZE];
   for (int k = 0; k < ZOLJPEG_BLOCK_SIZE; ++k) values[kZigzagToColumnOrder[k]] = saturate<int16_t>(coefficients[k]);
   return simd::load<ColumnBlock>(values);
@@ -73,7 +74,7 @@ ZOLERROR ComponentCoders::init(const ZOLJPEG_HEADER& header) {
   return ZOLERR_OK;
 }
 
-void writeZigzagBlock(OUTPUT_BITSTREAM& writer, VOSKEL_CODINGSTATE& state, const int32_t* coefficients) {
+void writeZigzagBlock(OUTPUT_BITSTREAM& writer, VOSKEL_CODINGSTATE& state, const int16_t* coefficients) {
   writeBlock(writer, state, fromZigzagOrder(coefficients));
 }
 

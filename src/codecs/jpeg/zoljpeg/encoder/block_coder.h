@@ -68,7 +68,7 @@ class ComponentCoders {
 };
 
 /// Writes a block of 64 coefficients in zigzag order. It takes up to 2 * kMaxBlockBytes of the writer's room.
-void writeZigzagBlock(OUTPUT_BITSTREAM& writer, VOSKEL_CODINGSTATE& state, const int32_t* coefficients);
+void writeZigzagBlock(OUTPUT_BITSTREAM& writer, VOSKEL_CODINGSTATE& state, const int16_t* coefficients);
 
 /// For each zigzag position, its place in a ColumnBlock.
 inline constexpr auto kZigzagToColumnOrder = [] {

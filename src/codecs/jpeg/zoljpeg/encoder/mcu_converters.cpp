@@ -7,56 +7,85 @@
 namespace fotoquel {
 namespace {
 
-constexpr int kMaxMcuPixels = McuLayout::kMaxSide * McuLayout::kMaxSide;
+using namespace simd;
 
-struct FullPlanes {
-  uint8_t samples[McuLayout::kMaxPlanes][kMaxMcuPixels];
-};
+constexpr int kLanes = 8;
 
-Ayuv asAyuv(Ayuv pixel) { return pixel; }
-Ayuv asAyuv(Argb pixel) { return toAyuv(pixel); }
+/// The colour bytes of eight pixels, in their order in memory.
+using Channels = std::array<I16x8, 3>;
 
-template <class Pixel>
-void split(const McuLayout& layout, const uint8_t* pixels, ptrdiff_t rowBytes, FullPlanes& __restrict full) {
-  for (int y = 0; y < layout.height; ++y) {
-    const uint8_t* row = pixels + y * rowBytes;
-    for (int x = 0; x < layout.width; ++x) {
-      const uint8_t* p = row + x * kWorkingPixelBytes;
-      const Ayuv pixel = asAyuv(Pixel{p[0], p[1], p[2], p[3]});
-      full.samples[0][y * layout.width + x] = pixel.y;
-      full.samples[1][y * layout.width + x] = pixel.u;
-      full.samples[2][y * layout.width + x] = pixel.v;
-    }
-  }
+Channels loadChannels(const uint8_t* pixels) {
+  U8x16 low = load<U8x16>(pixels);
+  U8x16 high = load<U8x16>(pixels + sizeof low);
+#pragma GCC unroll 3
+  for (int round = 0; round < 3; ++round) high = interleaveHigh(std::exchange(low, interleaveLow(low, high)), high);
+  return {widenHigh(low), widenLow(high), widenHigh(high)};
 }
 
+/// toAyuv() in 16-bit lanes, bit for bit. Its weights sum to one for luma and to zero for chroma, so each result
+/// needs only the distances of red and blue from green.
+Channels toYuv(const Channels& rgb) {
+  constexpr int16_t kRedInLuma = 19595;
+  constexpr int16_t kBlueInLuma = 7471;
+  constexpr int16_t kRedInCb = 11056;
+  constexpr int16_t kBlueInCr = 5328;
+  constexpr uint16_t kHalf = 32768;
+  const I16x8 red = rgb[0] - rgb[1];
+  const I16x8 blue = rgb[2] - rgb[1];
+
+  const U16x8 redFraction = as<U16x8>(red) * kRedInLuma;
+  const U16x8 fraction = redFraction + as<U16x8>(blue) * kBlueInLuma;
+  // A comparison that holds is -1: one for the carry of the fractions, and one for rounding their sum.
+  const I16x8 luma = rgb[1] + multiplyHigh(red, I16x8{} + kRedInLuma) + multiplyHigh(blue, I16x8{} + kBlueInLuma) -
+                     (fraction < redFraction) - (fraction > kHalf);
+  return {luma, ((blue - scaleQ15<kRedInCb>(red)) >> 1) + kNeutralChroma,
+          ((red - scaleQ15<kBlueInCr>(blue)) >> 1) + kNeutralChroma};
+}
+
+/// The sums of neighbouring lanes of sixteen that are not negative.
+I16x8 sumPairs(I16x8 left, I16x8 right) {
+  const auto sums = [](I16x8 lanes) { return as<I16x8>(as<U32x4>(lanes) + (as<U32x4>(lanes) >> 16)); };
+  return __builtin_shufflevector(sums(left), sums(right), 0, 2, 4, 6, 8, 10, 12, 14);
+}
+
+/// One channel at full resolution.
+using FullPlane = I16x8[McuLayout::kMaxSide][McuLayout::kMaxSide / kLanes];
+
 /// Each sample is the mean of its window, truncated.
-void subsample(const McuLayout& layout, const McuLayout::Component& plane, const uint8_t* __restrict full,
-               uint8_t* __restrict samples) {
+void subsample(const McuLayout& layout, const McuLayout::Component& plane, const FullPlane& full, uint8_t* samples) {
   const int across = layout.width / plane.width();
   const int down = layout.height / plane.height();
   const int shift = std::countr_zero(static_cast<unsigned>(across * down));
   for (int y = 0; y < plane.height(); ++y) {
-    for (int x = 0; x < plane.width(); ++x) {
-      const uint8_t* window = full + y * down * layout.width + x * across;
-      uint16_t sum = 0;
-      for (int j = 0; j < down; ++j) {
-        for (int i = 0; i < across; ++i) sum += window[j * layout.width + i];
-      }
-      samples[plane.offset + y * plane.width() + x] = static_cast<uint8_t>(sum >> shift);
+    for (int block = 0; block < plane.across; ++block) {
+      const auto columns = [&](int i) {
+        I16x8 sum{};
+        for (int j = 0; j < down; ++j) sum += full[y * down + j][block * across + i];
+        return sum;
+      };
+      I16x8 sum = columns(0);
+      if (across >= 2) sum = sumPairs(sum, columns(1));
+      if (across == 4) sum = sumPairs(sum, sumPairs(columns(2), columns(3)));
+      storeHalf(samples + plane.offset + y * plane.width() + block * kLanes, narrowSaturated(sum >> shift, I16x8{}));
     }
   }
 }
 
 template <class Pixel>
 void mcuFromAnySpacing(const McuLayout& layout, const uint8_t* pixels, ptrdiff_t rowBytes, uint8_t* samples) {
-  FullPlanes full;
-  split<Pixel>(layout, pixels, rowBytes, full);
+  FullPlane full[McuLayout::kMaxPlanes];
+  for (int y = 0; y < layout.height; ++y) {
+    for (int x = 0; x < layout.width / kLanes; ++x) {
+      Channels channels = loadChannels(pixels + y * rowBytes + x * kLanes * kWorkingPixelBytes);
+      if constexpr (std::is_same_v<Pixel, Argb>) channels = toYuv(channels);
+      for (int c = 0; c < layout.planeCount; ++c) full[c][y][x] = channels[c];
+    }
+  }
 #pragma GCC unroll 3
-  for (int c = 0; c < layout.planeCount; ++c) subsample(layout, layout.planes[c], full.samples[c], samples);
+  for (int c = 0; c < layout.planeCount; ++c) subsample(layout, layout.planes[c], full[c], samples);
 }
 
-/// With the sizes known, the loops become straight vector code.
+/// With the sizes known, the loops become straight code.
 template <ORBA_COLORSPACING kSpacing>
 [[gnu::flatten]] void mcuFromArgb(const McuLayout&, const uint8_t* pixels, ptrdiff_t rowBytes, uint8_t* samples) {
   static constexpr McuLayout kLayout(kSpacing);

@@ -44,12 +44,12 @@ ZOLERROR recordAll(VOSKEL_DECODER& decoder, QXSTREAM* tags) {
   return result;
 }
 
-ZOLERROR checkUsable(const VOSKEL_DECODER* decoder) {
+}  // namespace
+
+ZOLERROR fotoquel::checkPreparable(const VOSKEL_DECODER* decoder) {
   if (decoder == nullptr) return ZOLERR_BAD_ARGUMENT;
   return decoder->state == State::kFailed || decoder->state == State::kAborted ? ZOLERR_WRONG_STATE : ZOLERR_OK;
 }
-
-}  // namespace
 
 void fotoquel::voskel_destroyPrepareContext(VOSKEL_PREPARECONTEXT* context) { destroy(context); }
 
@@ -74,14 +74,14 @@ int voskel_isDecoderPrepared(const VOSKEL_DECODER* decoder) { return decoder->st
 uint32_t voskel_getPrepareDecoderIterCount(const VOSKEL_DECODER* decoder) { return decoder->mcuCount() / kMcusPerStep; }
 
 ZOLERROR voskel_prepareDecoder(VOSKEL_DECODER* decoder, QXSTREAM* tags) {
-  ZOL_TRY(checkUsable(decoder));
+  ZOL_TRY(checkPreparable(decoder));
   if (decoder->state == State::kPrepared) return ZOLERR_OK;
   if (decoder->header->progressive) return voskel_progressiveTranscode(decoder);
   return decoder->state == State::kPreparing ? recordTheRest(*decoder, tags) : recordAll(*decoder, tags);
 }
 
 ZOLERROR voskel_startPrepareDecoder(VOSKEL_DECODER* decoder) {
-  ZOL_TRY(checkUsable(decoder));
+  ZOL_TRY(checkPreparable(decoder));
   if (decoder->header->commentCount > kMostCommentsInSteps) return ZOLERR_UNSUPPORTED_FORMAT;
   if (decoder->hasStartedPreparing()) return ZOLERR_OK;
   if (!decoder->header->progressive) return beginRecording(*decoder);
@@ -90,7 +90,7 @@ ZOLERROR voskel_startPrepareDecoder(VOSKEL_DECODER* decoder) {
 }
 
 ZOLERROR voskel_iterPrepareDecoder(VOSKEL_DECODER* decoder, QXSTREAM* tags) {
-  ZOL_TRY(checkUsable(decoder));
+  ZOL_TRY(checkPreparable(decoder));
   if (decoder->state == State::kPrepared) return ZOLERR_FINISHED;
   if (decoder->header->progressive) return voskel_progressiveIterateTranscode(decoder);
   return decoder->state == State::kPreparing ? recordStep(*decoder, tags) : ZOLERR_WRONG_STATE;
@@ -105,7 +105,7 @@ void voskel_abortPrepareDecoder(VOSKEL_DECODER* decoder) {
 }
 
 ZOLERROR voskelRebuildIndex(VOSKEL_DECODER* decoder) {
-  ZOL_TRY(checkUsable(decoder));
+  ZOL_TRY(checkPreparable(decoder));
   if (decoder->header->progressive) return ZOLERR_NOT_SUPPORTED;
   return recordAll(*decoder, nullptr);
 }

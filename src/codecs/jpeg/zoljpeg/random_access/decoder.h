@@ -65,6 +65,9 @@ ZOLERROR setUpOutput(VOSKEL_DECODER& decoder);
 /// @return ZOLERR_STEP_COLORMODE, with nothing changed, when the picture cannot be decoded to it.
 ZOLERROR setupColorConversionFunctions(VOSKEL_DECODER& decoder, UTIL_COLORMODE target);
 
+/// Refuses NULL, and a decoder whose preparation has failed or been aborted.
+ZOLERROR checkPreparable(const VOSKEL_DECODER* decoder);
+
 /// Builds the Huffman decoders and component records from the header, and allocates the index.
 ZOLERROR prepareForIndexingAlloc(VOSKEL_DECODER& decoder);
 
