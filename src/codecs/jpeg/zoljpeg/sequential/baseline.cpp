@@ -84,6 +84,8 @@ ZOLERROR seqdec_jpeg_baseline_dup(const SEQDEC_JPEG_BASELINE* context, QXSTREAM*
   for (ZOLJPEG_COMPONENT& component : copy->components) component.reader = &copy->reader;
   copy->blockComponents = context->blockComponents;
   copy->blocksPerMcu = context->blocksPerMcu;
+  copy->mcusPerRow = context->mcusPerRow;
+  copy->mcuRows = context->mcuRows;
   *out = copy.release();
   return ZOLERR_OK;
 }
