@@ -96,7 +96,9 @@ struct CodedBlock {
 };
 
 CodedBlock putRandomBlock(Coded& coded, const Bytes& dcTable, const Bytes& table, Random& random) {
-  const auto value = [&](int bits) { return random.between(1, (1 << random.between(1, bits)) - 1) * (random.between(0, 1) * 2 - 1); };
+  const auto value = [&](int bits) {
+    return random.between(1, (1 << random.between(1, bits)) - 1) * (random.between(0, 1) * 2 - 1);
+  };
   CodedBlock block{.start = coded.offset()};
   coded.putValue(dcTable, 0, block.coefficients[0] = value(11));
   const int sparseness = 1 << random.between(0, 6);
@@ -115,9 +117,10 @@ CodedBlock putRandomBlock(Coded& coded, const Bytes& dcTable, const Bytes& table
 TEST(JpegHuffman, DecodingAndSkippingAgreeWithTheCoder) {
   Random random;
   const Bytes dcTable(std::begin(huffman_dc_chrominance), std::end(huffman_dc_chrominance));
-  for (const Bytes& table : {Bytes(std::begin(huffman_ac_luminance), std::end(huffman_ac_luminance)),
-                             acTable({1, 0, 1, 2, 2}, random), acTable({0, 0, 0, 0, 0, 0, 0, 0, 20, 20, 20, 20, 20}, random),
-                             acTable({0, 1, 1, 1, 3, 5, 8, 13, 21}, random)}) {
+  for (const Bytes& table :
+       {Bytes(std::begin(huffman_ac_luminance), std::end(huffman_ac_luminance)), acTable({1, 0, 1, 2, 2}, random),
+        acTable({0, 0, 0, 0, 0, 0, 0, 0, 20, 20, 20, 20, 20}, random),
+        acTable({0, 1, 1, 1, 3, 5, 8, 13, 21}, random)}) {
     OwnedHuffmanDecoder dc, ac;
     ASSERT_OK(huffman_createDcDecoderHelper(dc.receive(), dcTable.data()));
     ASSERT_OK(huffman_createAcDecoderHelper(ac.receive(), table.data()));
@@ -143,7 +146,8 @@ TEST(JpegHuffman, DecodingAndSkippingAgreeWithTheCoder) {
         ASSERT_EQ(inputStreamGetBitOffset(&reader), block.end);
         ASSERT_EQ(narrow[0], 77);
         for (const uint8_t index : std::span(deZigzagOrder).subspan(1, limit - 1)) {
-          ASSERT_EQ(std::pair(wide[index], int32_t{narrow[index]}), std::pair(block.coefficients[index], block.coefficients[index]));
+          ASSERT_EQ(std::pair(wide[index], int32_t{narrow[index]}),
+                    std::pair(block.coefficients[index], block.coefficients[index]));
         }
       }
     }
@@ -172,8 +176,9 @@ TEST(JpegHuffman, NoiseDecodesAlikeOnEveryProcessor) {
   Bytes file = output.bytes();
   std::ranges::copy(Random().bytes(20000), std::back_inserter(file));
   Bytes pictures;
-  for (const uint32_t scale : {1, 2, 4, 8}) std::ranges::copy(sequentialPicture(file, scale).bytes, std::back_inserter(pictures));
-  EXPECT_EQ(hashOf(pictures), 0u);
+  for (const uint32_t scale : {1, 2, 4, 8})
+    std::ranges::copy(sequentialPicture(file, scale).bytes, std::back_inserter(pictures));
+  EXPECT_EQ(hashOf(pictures), 8775235165832710317u);
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ Bytes text(std::string_view characters) { return {characters.begin(), characters
 Bytes big16(size_t value) { return {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)}; }
 Bytes big32(uint32_t value) { return big16(value >> 16) + big16(value); }
 
-Bytes segment(uint8_t marker, const Bytes& payload) { return Bytes{0xFF, marker} + big16(payload.size() + 2) + payload; }
+Bytes segment(uint8_t marker, const Bytes& payload) {
+  return Bytes{0xFF, marker} + big16(payload.size() + 2) + payload;
+}
 
 Bytes frame(const Bytes& factors, uint8_t marker = kSofBaseline, std::string_view ids = "\1\2\3\4", int width = 1001) {
   Bytes payload = Bytes{8} + big16(20) + big16(width) + Bytes{static_cast<uint8_t>(factors.size())};
@@ -66,11 +68,10 @@ Bytes mpf(const Bytes& tags, uint32_t next = 0, const Bytes& values = {}) {
   return segment(kAppMpf, text("MPF\0MM\0*"sv) + big32(8) + big16(tags.size() / 12) + tags + big32(next) + values);
 }
 
-const Bytes kMpf = mpf(mpfTag(0xB000, 7, 4, 0x30313030) + mpfTag(0xB001, 4, 1, 2) + mpfTag(0xB002, 7, 16, 86) +
-                           mpfTag(0xB003, 7, 66, 102) + mpfTag(0xB20B, 10, 1, 168) + mpfTag(0xB001, 4, 1, 900),
-                       0,
-                       big32(1) + big32(2) + big32(3) + big16(4) + big16(5) + Bytes(33, 'a') + Bytes(33, 'b') +
-                           big32(-6) + big32(7));
+const Bytes kMpf = mpf(
+    mpfTag(0xB000, 7, 4, 0x30313030) + mpfTag(0xB001, 4, 1, 2) + mpfTag(0xB002, 7, 16, 86) +
+        mpfTag(0xB003, 7, 66, 102) + mpfTag(0xB20B, 10, 1, 168) + mpfTag(0xB001, 4, 1, 900),
+    0, big32(1) + big32(2) + big32(3) + big16(4) + big16(5) + Bytes(33, 'a') + Bytes(33, 'b') + big32(-6) + big32(7));
 
 const Bytes kMetadata = segment(kAppExif, text("http://ns")) + segment(kAppExif, text("Exif one")) +
                         segment(kAppExif, text("Exif two")) + segment(kCom, text("first")) + segment(kCom, {}) +
@@ -117,7 +118,8 @@ TEST(JpegHeader, TellsSamplingAndColourType) {
       {adobe(2), four, "abcd", 0x12221111, ZOLJPEG_COLORTYPE_YCCK},
   };
   for (const auto& c : cases) {
-    const OwnedHeader header = parsed(kStart + c.before + kTables + frame(c.factors, kSofExtended, c.ids) + scan(c.ids));
+    const OwnedHeader header =
+        parsed(kStart + c.before + kTables + frame(c.factors, kSofExtended, c.ids) + scan(c.ids));
     EXPECT_EQ(header->colorSpacing, c.spacing) << &c - cases;
     EXPECT_EQ(zoljpeg_getNumberOfComponents(c.spacing), c.ids.size());
     EXPECT_EQ(zoljpeg_getJPGColorType(header.get()), c.type) << &c - cases;
@@ -126,7 +128,8 @@ TEST(JpegHeader, TellsSamplingAndColourType) {
 
 TEST(JpegHeader, FourComponentsDecodeToTheirColour) {
   // Zero bits give blocks of no detail whose samples are all 128.
-  const std::pair<Bytes, uint8_t> cases[] = {{{}, 127 * 127 >> 8}, {adobe(0), 128 * 128 >> 8}, {adobe(2), 127 * 128 >> 8}};
+  const std::pair<Bytes, uint8_t> cases[] = {
+      {{}, 127 * 127 >> 8}, {adobe(0), 128 * 128 >> 8}, {adobe(2), 127 * 128 >> 8}};
   for (const auto& [before, luma] : cases) {
     const Bytes file = kStart + before + kTables + frame(Bytes(4, 0x11), kSofBaseline, "abcd", 9) + scan("abcd");
     EXPECT_EQ(sequentialPicture(file + Bytes(6)).crop({8, 19, 1, 1}).bytes, (Bytes{255, luma, 128, 128}));
@@ -234,10 +237,12 @@ TEST(JpegProperties, DescribeTablesAndStereoViews) {
     EXPECT_TRUE(properties.leftView == c.left && properties.rightView == c.right) << &c - cases;
     EXPECT_EQ(std::pair(properties.twoViews, properties.stereo != 0), std::pair(c.twoViews, !c.before.empty()));
     EXPECT_EQ(std::tuple(properties.huffmanTables[1]->size, properties.huffmanTables[3]->size,
-                         properties.quantizationTables[0]->data[63]), std::tuple(0u, 18u, 7));
+                         properties.quantizationTables[0]->data[63]),
+              std::tuple(0u, 18u, 7));
     release(properties);
   }
-  EXPECT_EQ(zoljpeg_getJpegProperties(parsed(kStart + jps(0x0501) + kRest).get(), &properties), ZOLERR_UNSUPPORTED_FORMAT);
+  EXPECT_EQ(zoljpeg_getJpegProperties(parsed(kStart + jps(0x0501) + kRest).get(), &properties),
+            ZOLERR_UNSUPPORTED_FORMAT);
 
   const Input input(kStart + kMetadata + kMpf + kRest);
   failEachAllocation([&]() -> ZOLERROR {
@@ -268,7 +273,7 @@ TEST(JpegInspection, FindsTheScanAndTheEnd) {
   EXPECT_EQ(value, lengthField);
 
   for (size_t size = 10; size < jpeg.size(); ++size) {
-    Input cut(std::span(jpeg).first(size));
+    Input cut(Bytes(jpeg.begin(), jpeg.begin() + size));
     EXPECT_EQ(zoljpeg_getJpegFileSize(cut.buffer(), &value),
               size < lengthField ? ZOLERR_JPEG_TRUNCATED : ZOLERR_JPEG_SIZE_UNKNOWN);
     EXPECT_EQ(zoljpeg_getImageDataOffsetFromBuffer(cut.buffer(), &value),
@@ -283,7 +288,8 @@ TEST(JpegHeader, AClonedHeaderIsWrittenBackAsItWasRead) {
   std::iota(ramp.begin(), ramp.end(), 1);
   const Bytes exif = segment(kAppExif, text("Exif block"));
   const Bytes rest = segment(kDqt, Bytes{0} + ramp + Bytes{2} + ramp) + frame(kYuv420) +
-                     segment(kDht, huffmanTable(0x10, {1}, {0}) + huffmanTable(1, {0, 2}, {3, 4})) + scan("\1\2\3", 0x10);
+                     segment(kDht, huffmanTable(0x10, {1}, {0}) + huffmanTable(1, {0, 2}, {3, 4})) +
+                     scan("\1\2\3", 0x10);
   const OwnedHeader source = parsed(kStart + exif + rest);
   OwnedHeader clone;
   ASSERT_OK(zoljpeg_createHeader(clone.receive()));
@@ -294,7 +300,8 @@ TEST(JpegHeader, AClonedHeaderIsWrittenBackAsItWasRead) {
   const Output output;
   EXPECT_EQ(zoljpeg_outputHeader(output.stream(), clone.get(), huge.buffer(), nullptr), ZOLERR_DOES_NOT_FIT);
   EXPECT_OK(zoljpeg_outputHeader(output.stream(), clone.get(), xmp.buffer(), extra.buffer()));
-  EXPECT_EQ(output.bytes(), kStart + exif + segment(kAppExif, text("xmp")) + jps(1) + segment(kCom, text("note")) + rest);
+  EXPECT_EQ(output.bytes(),
+            kStart + exif + segment(kAppExif, text("xmp")) + jps(1) + segment(kCom, text("note")) + rest);
   EXPECT_EQ(zoljpeg_outputHeader(Output(60).stream(), clone.get(), nullptr, nullptr), ZOLERR_NO_SPACE);
 }
 
@@ -302,7 +309,8 @@ TEST(JpegTables, QualityIsEstimatedAndBadTablesAreRefused) {
   OwnedHeader header;
   ASSERT_OK(zoljpeg_createHeader(header.receive()));
   EXPECT_EQ(zoljpeg_getDecoderQuality(header.get()), 0u);
-  for (const auto& [quality, estimate] : {std::pair{75u, 75u}, {25, 25}, {50, 51}, {90, 91}, {10, 19}, {0, 19}, {150, 100}}) {
+  for (const auto& [quality, estimate] :
+       {std::pair{75u, 75u}, {25, 25}, {50, 51}, {90, 91}, {10, 19}, {0, 19}, {150, 100}}) {
     ASSERT_OK(zoljpeg_setEncoderQuality(header.get(), quality));
     EXPECT_EQ(zoljpeg_getDecoderQuality(header.get()), estimate);
   }

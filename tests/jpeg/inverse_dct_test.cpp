@@ -50,19 +50,21 @@ Bytes inverse(int side, const Coefficients& coefficients, const Bytes& quantizat
 TEST(JpegInverseDct, IsCloseToTheExactOne) {
   Random random;
   const Picture photograph = scene(160, 8).channel(2);
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 180; ++round) {
     Picture block{8, 8, 1, random.bytes(64)};
-    if (round % 3 == 0) block = photograph.crop({round / 3 * 8, 0, 8, 8});
-    for (int p = 0; p < 64 && round % 3 == 1; ++p) block.bytes[p] = p % 8 * (round % 5) + p / 8 * (round % 4) < round % 23 ? 0 : 255;
+    if (round % 3 == 0) block = photograph.crop({round / 4, 0, 8, 8});
+    for (int p = 0; p < 64 && round % 3 == 1; ++p)
+      block.bytes[p] = p % 8 * (round % 5) + p / 8 * (round % 4) < round % 23 ? 0 : 255;
     Bytes quantization(64, 1);
     for (uint8_t& entry : quantization) entry += random.between(0, round % 2 * 40);
 
     const Coefficients coefficients = exactForward(block, quantization);
     Coefficients leveled = coefficients;
     leveled[0] = coefficients[0] * quantization[0] + ZOLJPEG_DC_OFFSET;
-    EXPECT_LE(maxDifference(inverse(8, leveled, quantization), exactInverse(8, coefficients, quantization)), 1) << round;
-    // The four-point multipliers are rounded to sixteenths.
-    EXPECT_LE(maxDifference(inverse(4, leveled, quantization), exactInverse(4, coefficients, quantization)), 4) << round;
+    for (const int side : {8, 4}) {
+      EXPECT_LE(maxDifference(inverse(side, leveled, quantization), exactInverse(side, coefficients, quantization)), 1)
+          << side << " points, round " << round;
+    }
   }
 }
 
@@ -91,7 +93,8 @@ TEST(JpegInverseDct, TablesAreTransposedAndHoldCoarseQuantisers) {
   quantization[1] = 10;
   std::array<uint16_t, 64> table;
   zoljpeg_preMultChenQuantization(quantization.data(), table.data());
-  EXPECT_EQ(std::tuple(table[0], table[1], table[8]), std::tuple(128, (724 * 510 + 2048) >> 12, (7240 * 510 + 2048) >> 12));
+  EXPECT_EQ(std::tuple(table[0], table[1], table[8]),
+            std::tuple(128, (724 * 510 + 2048) >> 12, (7240 * 510 + 2048) >> 12));
 
   for (int quantizer = 42; quantizer <= 167; quantizer += 25) {
     for (const int index : {1, 3, 9, 24, 27}) {

@@ -56,16 +56,23 @@ bool decodeBlocks(SEQDEC_JPEG_BASELINE& context, const QXBITMAP& band, uint32_t 
 }
 
 template <int kScale, Skipping kSkipping = Skipping::kByCodes>
-int seqdec_jpeg_decodeMcus(SEQDEC_JPEG_BASELINE* context, const QXBITMAP* band, uint32_t blockCount) {
+int decodeMcu(SEQDEC_JPEG_BASELINE* context, const QXBITMAP* band, uint32_t blockCount) {
   blockCount = std::min(blockCount, context->blocksPerMcu);
   return withBestVectors([=] { return decodeBlocks<kScale, kSkipping>(*context, *band, blockCount); });
 }
 
+constexpr auto seqdec_jpeg_decodeMcusScale1 = decodeMcu<1>;
+constexpr auto seqdec_jpeg_decodeMcusScale2 = decodeMcu<2>;
+constexpr auto seqdec_jpeg_decodeMcusScale4 = decodeMcu<4>;
+constexpr auto seqdec_jpeg_decodeMcusScale8 = decodeMcu<8>;
+constexpr auto seqdec_jpeg_decodeMcusScale4Indexed = decodeMcu<4, Skipping::kByTags>;
+constexpr auto seqdec_jpeg_decodeMcusScale8Indexed = decodeMcu<8, Skipping::kByTags>;
+
 }  // namespace
 
-ZOLSEQDEC_MCUFUNCTION* const JPEG_mcuFunctions[] = {seqdec_jpeg_decodeMcus<1>, seqdec_jpeg_decodeMcus<2>,
-                                                    seqdec_jpeg_decodeMcus<4>, seqdec_jpeg_decodeMcus<8>};
+ZOLSEQDEC_MCUFUNCTION* const JPEG_mcuFunctions[] = {seqdec_jpeg_decodeMcusScale1, seqdec_jpeg_decodeMcusScale2,
+                                                    seqdec_jpeg_decodeMcusScale4, seqdec_jpeg_decodeMcusScale8};
 
-ZOLSEQDEC_MCUFUNCTION* const IndexedJPEG_mcuFunctions[] = {seqdec_jpeg_decodeMcus<1>, seqdec_jpeg_decodeMcus<2>,
-                                                           seqdec_jpeg_decodeMcus<4, Skipping::kByTags>,
-                                                           seqdec_jpeg_decodeMcus<8, Skipping::kByTags>};
+ZOLSEQDEC_MCUFUNCTION* const IndexedJPEG_mcuFunctions[] = {seqdec_jpeg_decodeMcusScale1, seqdec_jpeg_decodeMcusScale2,
+                                                           seqdec_jpeg_decodeMcusScale4Indexed,
+                                                           seqdec_jpeg_decodeMcusScale8Indexed};

@@ -45,7 +45,7 @@ void makeDequantizer(const uint8_t* quantization, ZOLJPEG_DEQUANTIZER& dequantiz
     const auto fraction = static_cast<int16_t>(multiplier);
     dequantizer.whole[i] = whole;
     dequantizer.fraction[i] = fraction;
-    dequantizer.limit[i] = static_cast<int16_t>(INT16_MAX / std::max(whole + (fraction > 0 ? 1 : 0), 1));
+    dequantizer.limit[i] = static_cast<int16_t>(INT16_MAX / std::max(whole + (fraction > 0 ? 1 : 0), 2));
   }
   // The gain of the DC is 8 exactly.
   dequantizer.fraction[0] = 0;

@@ -50,6 +50,13 @@ Lanes times(Lanes lanes) {
   return simd::as<Lanes>(simd::scaleQ15<kFactor>(simd::as<simd::I16x8>(lanes)));
 }
 
+/// For values below 2^24, with the factor cut to as many bits as leave room for them.
+template <int16_t kFactor>
+simd::I32x4 times(simd::I32x4 lanes) {
+  constexpr int kDroppedBits = 6;
+  return ((lanes >> 1) * (kFactor >> kDroppedBits)) >> (15 - kDroppedBits - 1);
+}
+
 inline Lanes roundedHalf(Lanes lanes) { return lanes - simd::as<Lanes>(simd::as<simd::I16x8>(lanes) >> 1); }
 
 /// Eight one-dimensional inverses side by side.
@@ -76,12 +83,12 @@ inline Lanes roundedHalf(Lanes lanes) { return lanes - simd::as<Lanes>(simd::as<
   }
 }
 
-/// Four inverses of four points: the even half of the above, with multipliers of 6/16 and 7/16.
+/// Four inverses of four points: the even half of the above, in 32 bits.
 inline std::array<simd::I32x4, 4> inverse4(const std::array<simd::I32x4, 4>& x) {
   const simd::I32x4 b1 = ((x[0] + 1) >> 1) - x[2];
   const simd::I32x4 b0 = x[0] - b1;
-  const simd::I32x4 b3 = x[1] + ((x[3] * 6) >> 4);
-  const simd::I32x4 b2 = ((b3 * 7) >> 4) - x[3];
+  const simd::I32x4 b3 = x[1] + times<kHalfSin1Of4>(x[3]);
+  const simd::I32x4 b2 = times<kTan1Of8>(b3) - x[3];
   return {b0 + b3, b1 + b2, b1 - b2, b0 - b3};
 }
 
@@ -101,7 +108,9 @@ inline void inverse8x8(const Block& block, const ZOLJPEG_DEQUANTIZER& dequantize
     I16x8 column = block.column(u);
     column = column < highest ? column : highest;
     column = column > lowest ? column : lowest;
-    values[u] = column * part(dequantizer.whole) + multiplyHigh(column, part(dequantizer.fraction));
+    // Truncated, the errors of all 64 products would add up in the top left sample.
+    const I16x8 rounded = (multiplyHigh(column + column, part(dequantizer.fraction)) + 1) >> 1;
+    values[u] = column * part(dequantizer.whole) + rounded;
   }
   lifting::inverse8(values);
   transpose(values);
