@@ -33,8 +33,8 @@ class Transcoder {
   ZOLERROR setUp() {
     ZOL_TRY(zoljpeg_setDefaultHuffmanTables(decoder_.header));
     ZOL_TRY(setUpOutput(decoder_));
-    ZOL_TRY(prepareForIndexingAlloc(decoder_));
     ZOL_TRY(jprog_initialiseDecoder(source_, decoder_));
+    ZOL_TRY(prepareForIndexingAlloc(decoder_));
     openSegment();
     return coders_.init(*decoder_.header);
   }

@@ -1,0 +1,198 @@
+#include "tests/jpeg/sequential_run.h"
+#include "tests/jpeg/voskel_support.h"
+#include "tests/support/heap.h"
+#include "tests/support/jpeg_peer.h"
+#include "tests/support/magick_peer.h"
+
+namespace fotoquel::test {
+namespace {
+
+constexpr int kLuma = 1;
+
+Bytes lumaOf(const Picture& argb) {
+  Bytes luma;
+  for (size_t i = 0; i < argb.bytes.size(); i += 4) {
+    luma.push_back(static_cast<uint8_t>(0.299 * argb.bytes[i + 1] + 0.587 * argb.bytes[i + 2] + 0.114 * argb.bytes[i + 3] + 0.5));
+  }
+  return luma;
+}
+
+void expectToEncodeLikeLibjpeg(const Picture& picture, ORBA_COLORSPACING spacing) {
+  SCOPED_TRACE(spacing);
+  const Bytes ours = encode(picture, spacing);
+  const Bytes theirs = encodeWithLibjpeg(picture, {spacing});
+  const PeerDecoding read = decodeWithLibjpeg(ours);
+  const Picture theirPicture = decodeWithLibjpeg(theirs).picture;
+  ASSERT_EQ(read.picture.bytes.size(), picture.bytes.size());
+  EXPECT_EQ(read.warnings, 0);
+  EXPECT_NEAR(ours.size(), theirs.size(), 0.03 * theirs.size());
+  const Bytes luma = lumaOf(picture);
+  EXPECT_NEAR(psnr(read.picture.channel(kLuma).bytes, luma), psnr(theirPicture.channel(kLuma).bytes, luma), 0.3);
+  EXPECT_GT(psnr(read.picture.bytes, theirPicture.bytes), 40);
+}
+
+TEST(EncoderAndLibjpeg, AgreeInSizeAndQuality) {
+  for (const ORBA_COLORSPACING spacing : kSpacings) expectToEncodeLikeLibjpeg(scene(319, 239), spacing);
+}
+
+TEST(EncoderAndLibjpeg, AgreeOnPhotographs) {
+  SKIP_WITHOUT_CORPUS();
+  for (const std::string& path : corpusFiles("photos", ".png")) {
+    SCOPED_TRACE(path);
+    const Picture photograph = readWithMagick(path);
+    for (const ORBA_COLORSPACING spacing : std::span(kSpacings).first(4)) expectToEncodeLikeLibjpeg(photograph, spacing);
+  }
+}
+
+TEST(RandomAccessAndLibjpeg, AgreeOnEverySamplingAndCoding) {
+  const Picture picture = scene(301, 187);
+  for (const ORBA_COLORSPACING spacing : {0x221111, 0x211111, 0x111111, 0x110000, 0x121111, 0x411111, 0x141111, 0x112221}) {
+    SCOPED_TRACE(spacing);
+    const Bytes plain = encodeWithLibjpeg(picture, {spacing, 97});
+    const Decoding reference(plain);
+    EXPECT_LE(maxDifference(reference.whole().bytes, decodeWithLibjpeg(plain).picture.bytes), 4);
+
+    // The same coefficients: with restarts, with tables of their own, and in progressive scans.
+    for (const JpegOptions& options : {JpegOptions{spacing, 97, 1}, JpegOptions{spacing, 97, 7, false, true},
+                                       JpegOptions{spacing, 97, 0, true}, JpegOptions{spacing, 97, 5, true}}) {
+      const Decoding decoding(encodeWithLibjpeg(picture, options));
+      for (const int scale : {1, 2, 4, 8, 32}) EXPECT_EQ(decoding.whole(scale), reference.whole(scale)) << scale;
+    }
+  }
+}
+
+TEST(RandomAccessAndLibjpeg, ReducedScalesAreTheSequentialDecodersAndAnEighthIsExact) {
+  for (const ORBA_COLORSPACING spacing : kSpacings) {
+    const Bytes file = encodeWithLibjpeg(scene(131, 77), {spacing, 75});
+    const Decoding decoding(file);
+    for (const int scale : {2, 4}) EXPECT_EQ(decoding.whole(scale), sequentialPicture(file, scale));
+    const PeerCoefficients luma = readCoefficientsWithLibjpeg(file).at(0);
+    const Picture eighth = decoding.whole(8);
+    for (int i = 0; i < eighth.width * eighth.height; ++i) {
+      const int dc = luma.blocks[i / eighth.width * luma.blocksPerRow + i % eighth.width][0];
+      ASSERT_EQ(eighth.bytes[4 * i + kLuma], clampToByte((luma.quantization[0] * dc + 1028) >> 3));
+    }
+  }
+}
+
+TEST(RandomAccessAndLibjpeg, RegionsOfProgressiveAndRestartedFilesAreCrops) {
+  for (const bool progressive : {false, true}) {
+    expectRegionsAreCrops(encodeWithLibjpeg(noise(211, 149), {ORBA_COLORSPACING_YUV420, 100, 3, progressive}));
+  }
+}
+
+TEST(RandomAccessAndLibjpeg, RgbFilesReachEveryTarget) {
+  for (const ORBA_COLORSPACING spacing : {ORBA_COLORSPACING_YUV444, ORBA_COLORSPACING_YUV420}) {
+    const Bytes file = encodeWithLibjpeg(scene(50, 40), {.spacing = spacing, .rgb = true});
+    const Decoding decoding(file);
+    const Picture argb = decoding.whole(1, UTIL_COLORMODE_ARGB8888);
+    EXPECT_LE(maxDifference(argb.bytes, decodeWithLibjpeg(file, UTIL_COLORMODE_ARGB8888).picture.bytes), 4);
+    EXPECT_EQ(decoding.whole(1, UTIL_COLORMODE_BGRA8888).channel(0), argb.channel(3));
+    EXPECT_EQ(decoding.whole(1, UTIL_COLORMODE_RGBA8888).channel(0), argb.channel(1));
+    EXPECT_LE(maxDifference(decoding.whole().channel(kLuma).bytes, lumaOf(argb)), 1);
+  }
+}
+
+TEST(RandomAccessAndLibjpeg, TheSequentialDecodersTagsIndexAFileWithRestartsAndFillBytes) {
+  Bytes file = encodeWithLibjpeg(scene(320, 240), {ORBA_COLORSPACING_YUV422, 95, 4});
+  const Picture expected = Decoding(file).whole();
+  file.insert(file.begin() + findMarker(file, kRst0 + 1), 3, kMarkerPrefix);
+
+  Input input(file);
+  Gatherer gatherer(8);
+  OwnedBaseline context;
+  OwnedSeqDec sequential;
+  ZOLJPEG_HEADER* header = nullptr;
+  ZOLSEQDEC_JPEGSETTINGS* settings = nullptr;
+  ASSERT_OK(seqdec_jpeg_baseline_create(input.stream(), nullptr, context.receive()));
+  seqdec_jpeg_baseline_getHeader(context.get(), &header);
+  ASSERT_OK(zolseqdec_jpegCreate(&gatherer.owner, context.get(), header, 1, 0, sequential.receive()));
+  ASSERT_OK(zolseqdec_getJpegSettings(sequential.get(), &settings));
+  settings->recordTags = 1;
+  ASSERT_OK(seqdec_jpeg_baseline_set_scale(context.get(), 8));
+  ASSERT_OK(runToEnd(sequential.get()));
+  const Bytes tags(settings->recorded.data, settings->recorded.data + settings->recorded.size);
+
+  const Decoding decoded(file), tagged(file), compressed(file);
+  EXPECT_TRUE(decoded.tags() == tags);
+  ASSERT_OK(voskel_prepareDecoder(tagged.get(), Input(tags).stream()));
+  ASSERT_OK(CompressedIndex(file, tags, 60).prepare(compressed));
+  for (const Decoding* decoding : {&decoded, &tagged, &compressed}) EXPECT_EQ(decoding->whole(), expected);
+}
+
+TEST(Transcoder, GoesInStepsFromAHeaderOfItsOwn) {
+  const Picture picture = scene(100, 70);
+  Input input(encodeWithLibjpeg(picture, {.progressive = true}));
+  OwnedHeader header;
+  ASSERT_OK(parseOwnHeader(input.stream(), ZOLJPEG_OWNER_CALLER, header));
+  Owned<VOSKEL_DECODER, voskel_destroyDecoder> decoder;
+  ASSERT_OK(voskel_createDecoder(input.stream(), header.get(), 0, decoder.receive()));
+  header.reset();
+  EXPECT_EQ(voskel_setCacheSizeInPixels(decoder.get(), 1000, 1), ZOLERR_FAILED);
+
+  ASSERT_OK(voskel_startPrepareDecoder(decoder.get()));
+  int steps = 1;
+  while (voskel_iterPrepareDecoder(decoder.get(), nullptr) == ZOLERR_OK) ++steps;
+  EXPECT_EQ(steps, 10 + 1 + 5) << "ten scans, the end of the image, five MCU rows";
+  ASSERT_TRUE(voskel_isDecoderPrepared(decoder.get()));
+  EXPECT_OK(voskel_progressiveTranscode(decoder.get()));
+  UTIL_BUFFER index{};
+  EXPECT_EQ(voskel_getFullIndex(decoder.get(), &index), ZOLERR_NOT_SUPPORTED);
+
+  // With the standard tables, the transcoded blocks are those of the baseline file.
+  ASSERT_OK(voskel_seekToMcu(decoder.get(), 0));
+  const ZOLJPEG_COMPONENT* luma = voskel_getDecoderComponent(decoder.get(), 0);
+  EXPECT_EQ(static_cast<uint8_t>(voskel_skipDataUnit(luma->reader, luma)), Decoding(encodeWithLibjpeg(picture)).tags()[0]);
+}
+
+TEST(Transcoder, CutAndDamagedFilesGiveAPictureOrACode) {
+  const Bytes file = encodeWithLibjpeg(scene(64, 48), {.progressive = true});
+  const Bytes cut(file.begin(), file.end() - file.size() / 4);
+  const Decoding partial(cut);
+  EXPECT_EQ(voskel_prepareDecoder(partial.get(), nullptr), ZOLERR_ENDED_EARLY);
+  EXPECT_GT(psnr(partial.whole().bytes, Decoding(file).whole().bytes), 30);
+
+  // The first scan's point transform of 13 makes DC differences that no baseline code holds.
+  Bytes huge = file;
+  huge[findMarker(file, kSos) + 13] = 13;
+  EXPECT_EQ(voskel_prepareDecoder(Decoding(huge).get(), nullptr), ZOLERR_CORRUPT_DATA);
+
+  Random random;
+  const size_t firstScan = findMarker(file, kSos);
+  for (int round = 0; round < 200; ++round) {
+    Bytes damaged = file;
+    damaged[random.between(firstScan, file.size() - 1)] = static_cast<uint8_t>(random.next());
+    const Decoding decoding(damaged);
+    const ZOLERROR result = voskel_prepareDecoder(decoding.get(), nullptr);
+    ASSERT_EQ(voskel_isDecoderPrepared(decoding.get()), result == ZOLERR_OK || result == ZOLERR_ENDED_EARLY);
+    if (voskel_isDecoderPrepared(decoding.get())) decoding.whole();
+  }
+}
+
+TEST(Transcoder, SurvivesEveryFailedAllocation) {
+  Input input(encodeWithLibjpeg(scene(40, 40), {.progressive = true}));
+  failEachAllocation([&]() -> ZOLERROR {
+    qxstream_seek(input.stream(), 0);
+    Owned<VOSKEL_DECODER, voskel_destroyDecoder> decoder;
+    ZOL_TRY(voskel_createDecoder(input.stream(), nullptr, 0, decoder.receive()));
+    return voskel_prepareDecoder(decoder.get(), nullptr);
+  });
+}
+
+TEST(RandomAccessAndLibjpeg, AgreeOnTheCorpusFilesThatSequentialDecodingTakes) {
+  SKIP_WITHOUT_CORPUS();
+  for (const std::string& path : corpusFiles("jpeg")) {
+    SCOPED_TRACE(path);
+    const Bytes file = readFile(path);
+    Gatherer gatherer(8);
+    const ZOLERROR sequential = decodeSequentially(file, gatherer);
+    const Decoding decoding(file);
+    if (decoding.created == ZOLERR_UNSUPPORTED_FORMAT && readCoefficientsWithLibjpeg(file).size() == 4) continue;
+    ASSERT_EQ(ZOL_FAILED(decoding.created) ? decoding.created : voskel_prepareDecoder(decoding.get(), nullptr), sequential);
+    if (ZOL_FAILED(sequential)) continue;
+    EXPECT_LE(maxDifference(decoding.whole().bytes, decodeWithLibjpeg(file).picture.bytes), 4);
+  }
+}
+
+}  // namespace
+}  // namespace fotoquel::test
