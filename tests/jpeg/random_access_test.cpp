@@ -249,6 +249,22 @@ TEST(RandomAccess, APrefetchingDecoderLeavesTheStreamAlone) {
   }
 }
 
+TEST(RandomAccess, ReadsAFileThroughAnotherDecodersHeader) {
+  const Decoding owner(largeFile());
+  const TempFile file(largeFile());
+  for (int round = 0; round < 2; ++round) {
+    OwnedStream stream;
+    ASSERT_OK(qxstream_createFileStreamEx(file.path(), OSLFILE_READ, 1000, stream.receive()));
+    Owned<VOSKEL_DECODER, voskel_destroyDecoder> decoder;
+    ASSERT_OK(voskel_createDecoder(stream.get(), owner.header, round, decoder.receive()));
+    ASSERT_OK(voskel_prepareDecoder(decoder.get(), nullptr));
+    const UTIL_RECT all = owner.bounds();
+    Picture picture{all.width, all.height};
+    ASSERT_OK(voskel_getRegionScaled(decoder.get(), picture.bytes.data(), &all, 1));
+    EXPECT_EQ(picture, owner.whole());
+  }
+}
+
 TEST(Preparation, GoesInStepsAndEndsForGood) {
   const Decoding stepped(largeFile());
   EXPECT_EQ(voskel_getPrepareDecoderIterCount(stepped.get()), 1u);

@@ -12,7 +12,8 @@ constexpr int kLuma = 1;
 Bytes lumaOf(const Picture& argb) {
   Bytes luma;
   for (size_t i = 0; i < argb.bytes.size(); i += 4) {
-    luma.push_back(static_cast<uint8_t>(0.299 * argb.bytes[i + 1] + 0.587 * argb.bytes[i + 2] + 0.114 * argb.bytes[i + 3] + 0.5));
+    luma.push_back(
+        static_cast<uint8_t>(0.299 * argb.bytes[i + 1] + 0.587 * argb.bytes[i + 2] + 0.114 * argb.bytes[i + 3] + 0.5));
   }
   return luma;
 }
@@ -40,13 +41,15 @@ TEST(EncoderAndLibjpeg, AgreeOnPhotographs) {
   for (const std::string& path : corpusFiles("photos", ".png")) {
     SCOPED_TRACE(path);
     const Picture photograph = readWithMagick(path);
-    for (const ORBA_COLORSPACING spacing : std::span(kSpacings).first(4)) expectToEncodeLikeLibjpeg(photograph, spacing);
+    for (const ORBA_COLORSPACING spacing : std::span(kSpacings).first(4))
+      expectToEncodeLikeLibjpeg(photograph, spacing);
   }
 }
 
 TEST(RandomAccessAndLibjpeg, AgreeOnEverySamplingAndCoding) {
   const Picture picture = scene(301, 187);
-  for (const ORBA_COLORSPACING spacing : {0x221111, 0x211111, 0x111111, 0x110000, 0x121111, 0x411111, 0x141111, 0x112221}) {
+  for (const ORBA_COLORSPACING spacing :
+       {0x221111, 0x211111, 0x111111, 0x110000, 0x121111, 0x411111, 0x141111, 0x112221}) {
     SCOPED_TRACE(spacing);
     const Bytes plain = encodeWithLibjpeg(picture, {spacing, 97});
     const Decoding reference(plain);
@@ -142,7 +145,8 @@ TEST(Transcoder, GoesInStepsFromAHeaderOfItsOwn) {
   // With the standard tables, the transcoded blocks are those of the baseline file.
   ASSERT_OK(voskel_seekToMcu(decoder.get(), 0));
   const ZOLJPEG_COMPONENT* luma = voskel_getDecoderComponent(decoder.get(), 0);
-  EXPECT_EQ(static_cast<uint8_t>(voskel_skipDataUnit(luma->reader, luma)), Decoding(encodeWithLibjpeg(picture)).tags()[0]);
+  EXPECT_EQ(static_cast<uint8_t>(voskel_skipDataUnit(luma->reader, luma)),
+            Decoding(encodeWithLibjpeg(picture)).tags()[0]);
 }
 
 TEST(Transcoder, CutAndDamagedFilesGiveAPictureOrACode) {
@@ -179,18 +183,19 @@ TEST(Transcoder, SurvivesEveryFailedAllocation) {
   });
 }
 
-TEST(RandomAccessAndLibjpeg, AgreeOnTheCorpusFilesThatSequentialDecodingTakes) {
+TEST(RandomAccessOnTheCorpus, EqualsSequentialDecoding) {
   SKIP_WITHOUT_CORPUS();
   for (const std::string& path : corpusFiles("jpeg")) {
     SCOPED_TRACE(path);
     const Bytes file = readFile(path);
-    Gatherer gatherer(8);
+    Gatherer gatherer;
     const ZOLERROR sequential = decodeSequentially(file, gatherer);
     const Decoding decoding(file);
     if (decoding.created == ZOLERR_UNSUPPORTED_FORMAT && readCoefficientsWithLibjpeg(file).size() == 4) continue;
-    ASSERT_EQ(ZOL_FAILED(decoding.created) ? decoding.created : voskel_prepareDecoder(decoding.get(), nullptr), sequential);
+    ASSERT_EQ(ZOL_FAILED(decoding.created) ? decoding.created : voskel_prepareDecoder(decoding.get(), nullptr),
+              sequential);
     if (ZOL_FAILED(sequential)) continue;
-    EXPECT_LE(maxDifference(decoding.whole().bytes, decodeWithLibjpeg(file).picture.bytes), 4);
+    EXPECT_EQ(decoding.whole(), gatherer.picture);
   }
 }
 

@@ -27,8 +27,8 @@ enum {
 };
 
 /** A decoder over a stream that can seek and outlives it. Without a `header` the stream stands at the start of the
- *  file; a header that is given must outlive the decoder too. With `prefetch`, preparation keeps the coded data in
- *  memory; without, regions read it from the stream.
+ *  file; a header that is given stays the caller's, and must outlive the decoder too unless it is progressive. With
+ * `prefetch`, preparation keeps the coded data in memory; without, regions read it from the stream.
  *  @return the parser's code, or ZOLERR_UNSUPPORTED_FORMAT for four components. */
 FOTOQUEL_API ZOLERROR voskel_createDecoder(QXSTREAM* stream, ZOLJPEG_HEADER* header, int prefetch,
                                            VOSKEL_DECODER** decoder);

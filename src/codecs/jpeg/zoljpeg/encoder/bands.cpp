@@ -77,6 +77,19 @@ ZOLERROR encodePlanarMcu(VOSKEL_ENCODER& encoder, const QXBITMAP& band, int x) {
   return encodeSamples(encoder, samples);
 }
 
+template <auto kEncodeMcu>
+ZOLERROR encodeBand(VOSKEL_ENCODER& encoder, const QXBITMAP& band) {
+  const int32_t mcuCount = divideUp(band.width, encoder.layout.width);
+  for (int32_t& mcu = encoder.bandMcusWritten; mcu < mcuCount; ++mcu) {
+    ZOL_TRY(kEncodeMcu(encoder, band, mcu * encoder.layout.width));
+  }
+  encoder.bandMcusWritten = 0;
+  return ZOLERR_OK;
+}
+
+constexpr auto voskel_encodeInterleavedBand = encodeBand<encodeInterleavedMcu>;
+constexpr auto voskel_encodePlanarBand = encodeBand<encodePlanarMcu>;
+
 ZOLERROR checkEncoding(const VOSKEL_ENCODER* encoder, const void* input) {
   if (encoder == nullptr || input == nullptr) return ZOLERR_BAD_ARGUMENT;
   return encoder->stage == VOSKEL_ENCODER::Stage::kEncoding ? ZOLERR_OK : ZOLERR_WRONG_STATE;
@@ -90,13 +103,7 @@ ZOLERROR voskel_addIPLFilterBlock(ZOLCRT*, VOSKEL_ENCODER* encoder, const QXBITM
   if (band->colorMode != encoder->inputMode || band->height > layout.height || !qxbitmaputil_isValidBitmap(band)) {
     return ZOLERR_BAD_ARGUMENT;
   }
-  const auto encodeMcu = encoder->convert != nullptr ? encodeInterleavedMcu : encodePlanarMcu;
-  const int32_t mcuCount = divideUp(band->width, layout.width);
-  for (int32_t& mcu = encoder->bandMcusWritten; mcu < mcuCount; ++mcu) {
-    ZOL_TRY(encodeMcu(*encoder, *band, mcu * layout.width));
-  }
-  encoder->bandMcusWritten = 0;
-  return ZOLERR_OK;
+  return (encoder->convert != nullptr ? voskel_encodeInterleavedBand : voskel_encodePlanarBand)(*encoder, *band);
 }
 
 ZOLERROR voskel_addMcuBlock(ZOLCRT*, VOSKEL_ENCODER* encoder, const uint8_t* pixels, ptrdiff_t rowBytes) {

@@ -9,7 +9,7 @@ namespace {
 
 using namespace simd;
 
-constexpr int kLanes = 8;
+constexpr int kLanes = ZOLJPEG_BLOCK_SIDE;
 
 /// The colour bytes of eight pixels, in their order in memory.
 using Channels = std::array<I16x8, 3>;
@@ -85,6 +85,9 @@ void mcuFromAnySpacing(const McuLayout& layout, const uint8_t* pixels, ptrdiff_t
   for (int c = 0; c < layout.planeCount; ++c) subsample(layout, layout.planes[c], full[c], samples);
 }
 
+constexpr McuFromPixels voskel_mcuFromArgb8888 = mcuFromAnySpacing<Argb>;
+constexpr McuFromPixels voskel_mcuFromAyuv4444 = mcuFromAnySpacing<Ayuv>;
+
 /// With the sizes known, the loops become straight code.
 template <ORBA_COLORSPACING kSpacing>
 [[gnu::flatten]] void mcuFromArgb(const McuLayout&, const uint8_t* pixels, ptrdiff_t rowBytes, uint8_t* samples) {
@@ -119,7 +122,7 @@ McuFromPixels mcuConverterFor(UTIL_COLORMODE mode, ORBA_COLORSPACING spacing) {
   const auto* common = std::ranges::find(kCommonSpacings, spacing, &Converters::spacing);
   const Converters converters = common != std::end(kCommonSpacings)
                                     ? *common
-                                    : Converters{spacing, mcuFromAnySpacing<Argb>, mcuFromAnySpacing<Ayuv>};
+                                    : Converters{spacing, voskel_mcuFromArgb8888, voskel_mcuFromAyuv4444};
   if (mode == UTIL_COLORMODE_ARGB8888) return converters.fromArgb;
   return mode == UTIL_COLORMODE_AYUV4444 ? converters.fromAyuv : nullptr;
 }

@@ -53,7 +53,8 @@ struct GivenLengths {
 /// Takes the lengths from tags, of which there must be enough.
 class TagLengths : public GivenLengths {
  public:
-  static constexpr uint32_t kReachBits = (kSegmentBytes + 1016) * kByteBits;
+  static constexpr uint32_t kOverhangBytes = 1016;
+  static constexpr uint32_t kReachBits = (kSegmentBytes + kOverhangBytes) * kByteBits;
   static constexpr uint32_t kLatestStart = kSegmentBits;
 
   explicit TagLengths(const uint8_t* tags) : next_(tags) {}
@@ -84,7 +85,7 @@ class CompressedLengths : public GivenLengths {
 
   ZOLERROR beginMcu() {
     return groups_.enterMcu([this](int component, KorvexGroup& group) {
-      const auto blocks = static_cast<uint32_t>(unfoldRun(readValue(components_[component])));
+      const auto blocks = static_cast<uint32_t>(unfoldRun(voskel_inputCoefficient(components_[component])));
       group.mcusLeft = blocks / group.blocksPerMcu;
       if (blocks % group.blocksPerMcu != 0) fail(ZOLERR_CORRUPT_DATA);
       return status_;
@@ -96,7 +97,7 @@ class CompressedLengths : public GivenLengths {
   uint32_t pass(BitReader& bits, const ZOLJPEG_COMPONENT& component, size_t index, uint32_t start) {
     KorvexGroup& group = groups_[index];
     if (group.coded) {
-      group.previousLength += readValue(component);
+      group.previousLength += voskel_inputCoefficient(component);
       if (group.previousLength < 0 || group.previousLength > UINT16_MAX) fail(ZOLERR_CORRUPT_DATA);
       return jump(bits, start + static_cast<uint16_t>(group.previousLength));
     }
@@ -110,7 +111,7 @@ class CompressedLengths : public GivenLengths {
     if (!ZOL_FAILED(status_)) status_ = reason;
   }
 
-  int32_t readValue(const ZOLJPEG_COMPONENT& component) {
+  int32_t voskel_inputCoefficient(const ZOLJPEG_COMPONENT& component) {
     BitReader bits(reader_);
     const uint32_t start = bits.offset();
     const int32_t value = decodeDc(bits, *component.dcDecoder);

@@ -7,7 +7,8 @@
 namespace fotoquel {
 
 /// A 4:2:0 block whose chroma has been decoded at twice the luma's size.
-inline constexpr McuLayout kFullChromaLayout(0x222222);
+inline constexpr ORBA_COLORSPACING kTwoByTwoOfEach = 0x222222;
+inline constexpr McuLayout kFullChromaLayout(kTwoByTwoOfEach);
 
 /// From this scale on, blocks are made of samples of the index's DC levels.
 inline constexpr uint32_t kFirstSampledScale = 16;

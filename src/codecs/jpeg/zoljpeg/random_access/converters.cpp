@@ -42,6 +42,11 @@ void mcuToPixelsGeneric(const uint8_t* samples, uint8_t* pixels, int32_t stride,
   }
 }
 
+constexpr auto voskel_mcuToAyuv4444Generic = mcuToPixelsGeneric<Ayuv, UTIL_COLORMODE_AYUV4444>;
+constexpr auto voskel_mcuToArgb8888Generic = mcuToPixelsGeneric<Ayuv, UTIL_COLORMODE_ARGB8888>;
+constexpr auto voskel_mcuToBgra8888Generic = mcuToPixelsGeneric<Ayuv, UTIL_COLORMODE_BGRA8888>;
+constexpr auto voskel_mcuToRgba8888Generic = mcuToPixelsGeneric<Ayuv, UTIL_COLORMODE_RGBA8888>;
+
 constexpr ORBA_COLORSPACING kCommonSpacings[] = {ORBA_COLORSPACING_YUV444, ORBA_COLORSPACING_YUV422,
                                                  ORBA_COLORSPACING_YUV420, ORBA_COLORSPACING_YUV400};
 
@@ -56,25 +61,25 @@ struct Converters {
 constexpr Converters kConverters[] = {
     {UTIL_COLORMODE_AYUV4444,
      {pixconv_MCU_YUV444ToAYUV4444, pixconv_MCU_YUV422ToAYUV4444, pixconv_MCU_YUV420ToAYUV4444,
-      pixconv_MCU_YUV400ToAYUV4444, mcuToPixelsGeneric<Ayuv, UTIL_COLORMODE_AYUV4444>},
+      pixconv_MCU_YUV400ToAYUV4444, voskel_mcuToAyuv4444Generic},
      pixconv_MCU_YUV420ToAYUV4444SubsBest,
      pixconv_MCU_RGB444ToAYUV4444,
      mcuToPixelsGeneric<Argb, UTIL_COLORMODE_AYUV4444>},
     {UTIL_COLORMODE_ARGB8888,
      {pixconv_MCU_YUV444ToARGB8888, pixconv_MCU_YUV422ToARGB8888, pixconv_MCU_YUV420ToARGB8888,
-      pixconv_MCU_YUV400ToARGB8888, mcuToPixelsGeneric<Ayuv, UTIL_COLORMODE_ARGB8888>},
+      pixconv_MCU_YUV400ToARGB8888, voskel_mcuToArgb8888Generic},
      pixconv_MCU_YUV420ToARGB8888SubsBest,
      pixconv_MCU_YUV444ToAYUV4444,
      mcuToPixelsGeneric<Argb, UTIL_COLORMODE_ARGB8888>},
     {UTIL_COLORMODE_BGRA8888,
      {pixconv_MCU_YUV444ToBGRA8888, pixconv_MCU_YUV422ToBGRA8888, pixconv_MCU_YUV420ToBGRA8888,
-      pixconv_MCU_YUV400ToBGRA8888, mcuToPixelsGeneric<Ayuv, UTIL_COLORMODE_BGRA8888>},
+      pixconv_MCU_YUV400ToBGRA8888, voskel_mcuToBgra8888Generic},
      nullptr,
      mcuToPixelsGeneric<Argb, UTIL_COLORMODE_BGRA8888>,
      mcuToPixelsGeneric<Argb, UTIL_COLORMODE_BGRA8888>},
     {UTIL_COLORMODE_RGBA8888,
      {pixconv_MCU_YUV444ToRGBA8888, pixconv_MCU_YUV422ToRGBA8888, pixconv_MCU_YUV420ToRGBA8888,
-      pixconv_MCU_YUV400ToRGBA8888, mcuToPixelsGeneric<Ayuv, UTIL_COLORMODE_RGBA8888>},
+      pixconv_MCU_YUV400ToRGBA8888, voskel_mcuToRgba8888Generic},
      nullptr,
      mcuToPixelsGeneric<Argb, UTIL_COLORMODE_RGBA8888>,
      mcuToPixelsGeneric<Argb, UTIL_COLORMODE_RGBA8888>},

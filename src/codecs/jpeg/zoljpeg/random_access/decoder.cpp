@@ -11,7 +11,6 @@ namespace {
 ZOLERROR adoptHeader(VOSKEL_DECODER& decoder, ZOLJPEG_HEADER* given) {
   if (given != nullptr && !given->progressive) {
     decoder.header = given;
-    if (given->owner == ZOLJPEG_OWNER_RANDOM_ACCESS) decoder.ownHeader.reset(given);
     return ZOLERR_OK;
   }
   // Transcoding replaces a progressive header's tables, so the decoder needs one of its own.

@@ -98,10 +98,10 @@ UTIL_RECT boundsAt(const VOSKEL_DECODER& decoder, uint32_t scale) {
           static_cast<int32_t>(divideUp<uint32_t>(decoder.header->height, scale))};
 }
 
+template <auto kDraw>
 ZOLERROR drawRegion(VOSKEL_DECODER& decoder, const UTIL_RECT& rect, uint32_t scale, const QXBITMAP& target) {
   const UTIL_RECT inside = intersection(rect, boundsAt(decoder, scale));
   if (isEmpty(inside)) return ZOLERR_OK;
-  const auto draw = decoder.convert != nullptr ? drawInterleaved : drawYuv422P;
   const int width = decoder.layout.width;
   const int height = decoder.layout.height;
   const int right = inside.x + inside.width;
@@ -112,11 +112,14 @@ ZOLERROR drawRegion(VOSKEL_DECODER& decoder, const UTIL_RECT& rect, uint32_t sca
       const int x = std::max(whole.x, inside.x);
       const int y = std::max(whole.y, inside.y);
       const UTIL_RECT wanted{x, y, std::min(whole.x + width, right) - x, std::min(whole.y + height, bottom) - y};
-      ZOL_TRY(draw(decoder, {{column * scale, row * scale, scale}, whole, wanted, {rect.x, rect.y}}, target));
+      ZOL_TRY(kDraw(decoder, {{column * scale, row * scale, scale}, whole, wanted, {rect.x, rect.y}}, target));
     }
   }
   return ZOLERR_OK;
 }
+
+constexpr auto voskel_getRegionInterleaved = drawRegion<drawInterleaved>;
+constexpr auto voskel_getRegionYuv422P = drawRegion<drawYuv422P>;
 
 ZOLERROR checkRequest(const VOSKEL_DECODER* decoder, const void* target, uint32_t scale) {
   const bool isScale = scale < kFirstSampledScale ? std::has_single_bit(scale) : scale % kFirstSampledScale == 0;
@@ -136,7 +139,8 @@ ZOLERROR voskel_getRegionScaledClipped(VOSKEL_DECODER* decoder, const UTIL_RECT*
       !qxbitmaputil_isValidBitmap(target)) {
     return ZOLERR_BAD_ARGUMENT;
   }
-  return drawRegion(*decoder, *rect, scale, *target);
+  return (decoder->convert != nullptr ? voskel_getRegionInterleaved : voskel_getRegionYuv422P)(*decoder, *rect, scale,
+                                                                                               *target);
 }
 
 ZOLERROR voskel_getRegionScaled(VOSKEL_DECODER* decoder, uint8_t* pixels, const UTIL_RECT* rect, uint32_t scale) {
@@ -146,7 +150,8 @@ ZOLERROR voskel_getRegionScaled(VOSKEL_DECODER* decoder, uint8_t* pixels, const 
     return ZOLERR_BAD_ARGUMENT;
   }
   const auto scanline = static_cast<uint32_t>(rect->width * kWorkingPixelBytes);
-  return drawRegion(*decoder, *rect, scale, {decoder->targetMode, rect->width, rect->height, {{scanline, pixels}}});
+  return voskel_getRegionInterleaved(*decoder, *rect, scale,
+                                     {decoder->targetMode, rect->width, rect->height, {{scanline, pixels}}});
 }
 
 ZOLERROR voskel_getMcuBlockScaled(VOSKEL_DECODER* decoder, uint8_t* pixels, ptrdiff_t stride, uint32_t mcu,
