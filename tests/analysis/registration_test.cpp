@@ -36,11 +36,11 @@ TEST(Registration, ScoresCountTheDirectionsThatAgree) {
   const Grid ramp = tabulate(UTIL_SIZE{4500, 8}, [](int, int y) { return 20 * y; });
   const std::pair<Grid, Grid> pairs[] = {
       {noise({77, 19}, 1, 0, 2), noise({77, 19}, 2, 0, 2)}, {noise({18, 9}, 3), noise({18, 9}, 4)}, {ramp, ramp}};
-  FieldMatcher matcher;
-  ASSERT_OK(matcher.allocate(ramp.width));
+  FieldRows rows;
+  ASSERT_OK(rows.allocate(ramp.width));
   for (const auto& [first, second] : pairs) {
     for (const UTIL_POINT centre : {UTIL_POINT{0, 0}, {6, -2}, {-4, 4}}) {
-      EXPECT_EQ(matcher.matchLevel(planeOf(Pixels(first).image), planeOf(Pixels(second).image), centre),
+      EXPECT_EQ(zolgradientfield_matchLevel(planeOf(Pixels(first).image), planeOf(Pixels(second).image), centre, rows),
                 modelScores(first, second, centre));
     }
   }

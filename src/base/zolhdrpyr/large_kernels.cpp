@@ -73,7 +73,7 @@ void reduceLarge(GrayPlane source, Plane<uint8_t> dest, uint8_t* scratch) {
   }
 }
 
-void expandLargeRow(GrayPlane source, int y, int width, uint8_t* scratch, uint8_t* out) {
+void hdrpyr_expandLarge(GrayPlane source, int y, int width, uint8_t* scratch, uint8_t* out) {
   for (int x = 0; x < source.width; ++x) scratch[x] = truncated(expandAt(columnOf(source, x), y, source.height));
   for (int x = 0; x < width; ++x) out[x] = rounded(expandAt({scratch, 1}, x, source.width));
 }

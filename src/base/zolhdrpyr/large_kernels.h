@@ -11,6 +11,6 @@ inline constexpr UTIL_SIZE kMinLargeKernelSize{4, 4};
 void reduceLarge(GrayPlane source, Plane<uint8_t> dest, uint8_t* scratch);
 
 /// Row `y` of the level below `source`, which is `width` wide.
-void expandLargeRow(GrayPlane source, int y, int width, uint8_t* scratch, uint8_t* out);
+void hdrpyr_expandLarge(GrayPlane source, int y, int width, uint8_t* scratch, uint8_t* out);
 
 }  // namespace fotoquel

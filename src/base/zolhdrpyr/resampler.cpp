@@ -35,11 +35,11 @@ const uint8_t* Resampler::predict(const Levels& levels, int level, int y) const 
   if (above == levels.count) {
     std::fill_n(row_.data(), width, 0);
   } else if (level == 0 && kernels_.boxFirstLevel) {
-    replicateRow(levels[above], y, width, row_.data());
+    hdrpyr_expandReplicate(levels[above], y, width, row_.data());
   } else if (kernels_.isLarge(above, levels.count)) {
-    expandLargeRow(levels[above], y, width, scratch_.data(), row_.data());
+    hdrpyr_expandLarge(levels[above], y, width, scratch_.data(), row_.data());
   } else {
-    expandRow(levels[above], y, width, kernels_.wrap, row_.data());
+    hdrpyr_expand(levels[above], y, width, kernels_.wrap, row_.data());
   }
   return row_.data();
 }

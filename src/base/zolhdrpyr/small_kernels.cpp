@@ -97,7 +97,7 @@ void hdrpyr_reduce(GrayPlane source, Plane<uint8_t> dest, bool wrap) {
   for (int y = 0; y < dest.height; ++y) reduceRow(rowsAround(source, y), source.width, wrap, dest.row(y));
 }
 
-void expandRow(GrayPlane source, int y, int width, bool wrap, uint8_t* out) {
+void hdrpyr_expand(GrayPlane source, int y, int width, bool wrap, uint8_t* out) {
   const uint8_t* row = source.row(y / 2);
   const ptrdiff_t pairs = source.width - 1;
   if (y % 2 == 0) {
@@ -110,7 +110,7 @@ void expandRow(GrayPlane source, int y, int width, bool wrap, uint8_t* out) {
   std::copy_n(expandLastColumn(source, y, wrap).begin(), width - 2 * pairs, out + 2 * pairs);
 }
 
-void replicateRow(GrayPlane source, int y, int width, uint8_t* out) {
+void hdrpyr_expandReplicate(GrayPlane source, int y, int width, uint8_t* out) {
   const uint8_t* row = source.row(y / 2);
   for (ptrdiff_t x = 0; x < width / 2; ++x) storePair(out + 2 * x, row[x], row[x]);
   out[width - 1] = row[source.width - 1];

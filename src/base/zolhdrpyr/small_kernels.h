@@ -26,9 +26,9 @@ void reduceRow(const RowTriple& rows, int sourceWidth, bool wrap, uint8_t* out);
 void hdrpyr_reduce(GrayPlane source, Plane<uint8_t> dest, bool wrap = false);
 
 /// Row `y` of the level below `source`, which is `width` wide.
-void expandRow(GrayPlane source, int y, int width, bool wrap, uint8_t* out);
+void hdrpyr_expand(GrayPlane source, int y, int width, bool wrap, uint8_t* out);
 
 /// The same by repeating each sample.
-void replicateRow(GrayPlane source, int y, int width, uint8_t* out);
+void hdrpyr_expandReplicate(GrayPlane source, int y, int width, uint8_t* out);
 
 }  // namespace fotoquel

@@ -24,8 +24,9 @@ void claim(Plane<uint8_t> coverage, Plane<uint8_t> mask) {
     for (int x = 0; x < coverage.width; ++x) {
       const uint8_t covered = coverage.at(x, y);
       const uint8_t own = mask.at(x, y);
-      mask.at(x, y) = own != 0 && covered == 0 ? kFullMask : own;
-      coverage.at(x, y) = own != 0 ? kFullMask : covered;
+      const uint8_t claimed = own != 0 ? kFullMask : 0;
+      mask.at(x, y) = covered == 0 ? claimed : own;
+      coverage.at(x, y) = covered | claimed;
     }
   }
 }

@@ -9,15 +9,16 @@ namespace {
 class MaskedMean {
  public:
   void add(uint8_t sample, uint8_t mask, int weight = 1) {
-    const int counted = mask != 0 ? weight : 0;
+    const int counted = std::min<uint8_t>(mask, 1) * weight;
     sum_ = static_cast<uint16_t>(sum_ + counted * sample);
     weights_ = static_cast<uint16_t>(weights_ + counted);
   }
 
-  /// Vector units divide only floats, which is exact for numbers this small.
+  /// Without a branch, and dividing floats, which is exact for numbers this small: so it vectorises.
   uint8_t rounded(uint8_t ifNone) const {
-    const int numerator = weights_ == 0 ? ifNone : sum_ + weights_ / 2;
-    return static_cast<uint8_t>(static_cast<float>(numerator) / static_cast<float>(std::max<int>(weights_, 1)));
+    const int none = 1 - std::min<int>(weights_, 1);
+    const int numerator = sum_ + weights_ / 2 + none * ifNone;
+    return static_cast<uint8_t>(static_cast<float>(numerator) / static_cast<float>(weights_ + none));
   }
 
  private:

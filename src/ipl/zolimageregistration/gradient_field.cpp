@@ -86,18 +86,21 @@ UTIL_RECT overlapOf(GrayPlane level, UTIL_POINT centre) {
           level.height - std::abs(centre.y) - 2};
 }
 
-ZOLERROR FieldMatcher::allocate(int width) {
+ZOLERROR FieldRows::allocate(int width) {
   stride_ = static_cast<size_t>(width) + kLanes;
   ZOL_TRY(rows_.allocate(sizeProduct(stride_, kSecondRows + 1)));
   std::ranges::fill(rows_, kNoneInSecond);
   return ZOLERR_OK;
 }
 
-Scores FieldMatcher::matchLevel(GrayPlane first, GrayPlane second, UTIL_POINT centre) const {
+uint8_t* FieldRows::ofFirst() const { return rows_.data() + kSecondRows * stride_; }
+uint8_t* FieldRows::ofSecond(int y) const { return rows_.data() + static_cast<size_t>(y % kSecondRows) * stride_; }
+
+Scores zolgradientfield_matchLevel(GrayPlane first, GrayPlane second, UTIL_POINT centre, const FieldRows& rows) {
   const UTIL_RECT overlap = overlapOf(first, centre);
-  uint8_t* const firstRow = rows_.data() + kSecondRows * stride_;
+  uint8_t* const firstRow = rows.ofFirst();
   const auto secondRow = [&](int y) {
-    uint8_t* row = rows_.data() + static_cast<size_t>(y % kSecondRows) * stride_;
+    uint8_t* row = rows.ofSecond(y);
     zolgradientfield_computeField(second, y, kNoneInSecond, row);
     return row + overlap.x - centre.x - 1;
   };

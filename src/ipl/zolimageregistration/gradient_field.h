@@ -18,18 +18,21 @@ constexpr UTIL_POINT candidateOf(UTIL_POINT centre, int index) {
 /// The pixels of the first picture that are scored: inner ones, whose counterparts at `centre` are inner ones too.
 UTIL_RECT overlapOf(GrayPlane level, UTIL_POINT centre);
 
-/// Makes the rows of both direction fields as it needs them, and never holds more than four.
-class FieldMatcher {
+/// The direction fields are made as they are needed, in four rows of memory.
+class FieldRows {
  public:
   /// For pictures up to `width` wide.
   [[nodiscard]] ZOLERROR allocate(int width);
 
-  /// For each candidate around `centre`, counts the pixels of the overlap whose directions agree.
-  Scores matchLevel(GrayPlane first, GrayPlane second, UTIL_POINT centre) const;
+  uint8_t* ofFirst() const;
+  uint8_t* ofSecond(int y) const;
 
  private:
   OwnedArray<uint8_t> rows_;
   size_t stride_ = 0;
 };
+
+/// For each candidate around `centre`, counts the pixels of the overlap whose directions agree.
+Scores zolgradientfield_matchLevel(GrayPlane first, GrayPlane second, UTIL_POINT centre, const FieldRows& rows);
 
 }  // namespace fotoquel

@@ -50,15 +50,15 @@ ZOLERROR zolgradientfield_registerPyramidsEx(const ZOLIMAGEMATH_PYRAMID* first, 
     return ZOLERR_BAD_ARGUMENT;
   }
   const int levels = searchLevelsFor(maxShift);
-  FieldMatcher matcher;
-  if (levels > 0) ZOL_TRY(matcher.allocate(first->levels[0]->width));
+  FieldRows rows;
+  if (levels > 0) ZOL_TRY(rows.allocate(first->levels[0]->width));
 
   UTIL_POINT found{};
   float share = 0;
   for (int level = levels - 1; level >= 0; --level) {
     const GrayPlane reference = planeOf(*first->levels[level]);
     const UTIL_POINT centre{2 * found.x, 2 * found.y};
-    const Scores scores = matcher.matchLevel(reference, planeOf(*second->levels[level]), centre);
+    const Scores scores = zolgradientfield_matchLevel(reference, planeOf(*second->levels[level]), centre, rows);
     const int best = bestOf(scores);
     const UTIL_RECT overlap = overlapOf(reference, centre);
     found = candidateOf(centre, best);
