@@ -47,6 +47,16 @@ constexpr DirectLayout kDirectLayouts[] = {
     {UTIL_COLORMODE_RGB15, readRgb15<false>, readRgb15<true>},
 };
 
+/// Of a grey or palette layout. Files pack their indices, whereas images of the palette modes do not.
+uint8_t sampleBits(UTIL_COLORMODE layout) {
+  switch (layout) {
+    case UTIL_COLORMODE_COLOR2: return 1;
+    case UTIL_COLORMODE_COLOR4: return 2;
+    case UTIL_COLORMODE_COLOR16: return 4;
+    default: return static_cast<uint8_t>(util_getPixelBitSize(layout));
+  }
+}
+
 void convert(const Raster& raster, const UTIL_RECT& rect, uint8_t step, const RegionTarget& target) {
   const bool toArgb = target.mode == UTIL_COLORMODE_ARGB8888;
   const auto stride = static_cast<int32_t>(raster.stride);
@@ -57,7 +67,7 @@ void convert(const Raster& raster, const UTIL_RECT& rect, uint8_t step, const Re
   const auto* direct = std::ranges::find(kDirectLayouts, raster.layout, &DirectLayout::layout);
   if (direct != std::end(kDirectLayouts)) return read(direct->toArgb, direct->toAyuv, stride);
 
-  const auto bits = static_cast<uint8_t>(util_getPixelBitSize(raster.layout));
+  const auto bits = sampleBits(raster.layout);
   if (raster.palette == nullptr) {
     read(CopyFromCanvas_gray_argb_rev, CopyFromCanvas_gray_ayuv_rev, bits, stride);
   } else if (raster.layout == UTIL_COLORMODE_COLOR256 && raster.alphas.empty()) {
