@@ -1,0 +1,367 @@
+// The rules of each still-image format, on files made by hand.
+#include "fotoquel/fotoquel.h"
+#include "tests/codec/decoding.h"
+#include "tests/codec/files.h"
+
+namespace fotoquel::test {
+namespace {
+
+struct Case {
+  const char* what;
+  Bytes file;
+  ZOLERROR result;
+  Bytes reds = {};    ///< Of the picture; none when the file is refused.
+  Bytes alphas = {};  ///< Checked when given.
+};
+
+void check(ORBA_IMAGEFORMAT format, std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    const Outcome outcome = decodeFile(format, c.file);
+    EXPECT_EQ(outcome.result, c.result) << c.what;
+    EXPECT_EQ(outcome.picture.channel(1).bytes, c.reds) << c.what;
+    if (c.alphas.empty()) continue;
+    EXPECT_EQ(outcome.picture.channel(0).bytes, c.alphas) << c.what;
+  }
+}
+
+Bytes patched(Bytes file, size_t offset, const Bytes& bytes) {
+  std::ranges::copy(bytes, file.begin() + offset);
+  return file;
+}
+
+Bytes shortened(Bytes file, size_t count) {
+  file.resize(file.size() - count);
+  return file;
+}
+
+Bytes idat(const Bytes& rows) { return pngChunk("IDAT", stored(rows)); }
+
+TEST(Png, ChunksAndKeys) {
+  const Bytes gray = pngStart({2, 1}, 8, 0), indexed = pngStart({2, 1}, 8, 3), row = idat({0, 0, 5});
+  check(ORBA_IMAGEFORMAT_PNG,
+        {{"no width", join({pngStart({0, 1}, 8, 0), row}), ZOLERR_CORRUPT_DATA},
+         {"more than 2 GB", join({pngStart({32768, 16384}, 8, 6), row}), ZOLERR_NO_MEMORY},
+         {"unknown compression", patched(join({gray, row}), 26, {1}), ZOLERR_BAD_SIZE},
+         {"negative length", join({gray, big(4, {1u << 31, 0})}), ZOLERR_CORRUPT_DATA},
+         {"filter 5", join({gray, idat({5, 0, 0})}), ZOLERR_CORRUPT_DATA},
+         {"no palette", join({indexed, row}), ZOLERR_BAD_SIZE},
+         {"broken palette", join({indexed, pngChunk("PLTE", {1, 2}), row}), ZOLERR_CORRUPT_DATA},
+         {"index past a palette that replaces a longer one",
+          join({indexed, pngChunk("PLTE", Bytes(30, 9)), pngChunk("PLTE", {7, 7, 7}), row}),
+          ZOLERR_OK,
+          {7, 0}},
+         {"short key", join({gray, pngChunk("tRNS", {0}), row}), ZOLERR_OK, {0, 5}, {255, 255}},
+         {"long key", join({gray, pngChunk("tRNS", Bytes(300)), row}), ZOLERR_OK, {0, 5}, {255, 255}},
+         {"16-bit key",
+          join({pngStart({3, 1}, 16, 0), pngChunk("tRNS", {1, 2}), idat({0, 1, 2, 1, 3, 2, 2})}),
+          ZOLERR_OK,
+          {1, 1, 2},
+          {0, 255, 255}},
+         {"Adam7 cut after a pass",
+          join({pngStart({2, 1}, 16, 0, true), idat({0, 9, 1})}),
+          ZOLERR_ENDED_EARLY,
+          {9, 0},
+          {255, 0}}});
+}
+
+/// A dynamic block whose header code gives one bit to length 1 and two each to lengths 0 and 2.
+BitPacker dynamicBlock(std::map<int, int> lengths) {
+  BitPacker bits;
+  bits.put(1, 1).put(2, 2).put(1, 5).put(0, 5).put(14, 4);
+  for (int i = 0; i < 18; ++i) bits.put(i == 17 ? 1 : i == 3 || i == 15 ? 2 : 0, 3);
+  for (int symbol = 0; symbol < 258 + 1; ++symbol) {
+    lengths[symbol] == 1 ? bits.code(0, 1) : bits.code(lengths[symbol] == 0 ? 2 : 3, 2);
+  }
+  return bits;
+}
+
+TEST(Png, DeflateRules) {
+  const auto file = [](const Bytes& deflate, const Bytes& after = {}) {
+    return join({pngStart({1, 2}, 8, 0), pngChunk("IDAT", join({{0xFF, 0xFF}, deflate})), after});
+  };
+  const auto fixed = [] { return BitPacker().put(1, 1).put(1, 2).code(0x30, 8); };  // And a first byte of 0.
+  const std::map<int, int> lengths = {{0, 1}, {7, 2}, {257, 2}};
+  check(ORBA_IMAGEFORMAT_PNG,
+        {{"no distance codes", file(dynamicBlock(lengths).code(0b010010, 6).bytes), ZOLERR_OK, {7, 7}},
+         {"a match without them", file(dynamicBlock(lengths).code(0b011, 3).put(0, 16).bytes), ZOLERR_CORRUPT_DATA},
+         {"too many codes", file(dynamicBlock({{0, 1}, {1, 1}, {2, 2}}).put(0, 16).bytes), ZOLERR_CORRUPT_DATA},
+         {"block type 3", file({7}), ZOLERR_CORRUPT_DATA},
+         {"wrong complement", file({1, 4, 0, 0, 0, 0, 0, 0, 0}), ZOLERR_CORRUPT_DATA},
+         {"match", file(fixed().code(1, 7).code(0, 5).bytes), ZOLERR_OK, {0, 0}},
+         {"match before the start", file(fixed().code(1, 7).code(1, 5).bytes), ZOLERR_CORRUPT_DATA},
+         {"distance code 30", file(fixed().code(1, 7).code(30, 5).bytes), ZOLERR_CORRUPT_DATA},
+         {"length code 286", file(fixed().code(0xC6, 8).put(0, 8).bytes), ZOLERR_CORRUPT_DATA},
+         {"too little in the last block", file({1, 2, 0, 0xFD, 0xFF, 0, 6, 0, 0}), ZOLERR_ENDED_EARLY, {6, 0}},
+         {"end between blocks", file({0, 2, 0, 0xFD, 0xFF, 0, 6}), ZOLERR_END_OF_STREAM},
+         {"negative chunk length", file({1, 4, 0, 0xFB, 0xFF}, big(4, {1u << 31, 0})), ZOLERR_CORRUPT_DATA}});
+}
+
+TEST(Png, UnfiltersARowThatWrapsAroundTheWindow) {
+  Bytes window(ZOLPNG_WINDOW_SIZE), row(3);
+  window.back() = 200, window[0] = 100, window[1] = 1;
+  EXPECT_OK(pngInverseFilterRow(row.data(), 3, window.data(), ZOLPNG_WINDOW_SIZE - 1, Bytes{20, 50, 9}.data(), 3, 1));
+  EXPECT_EQ(row, (Bytes{210, 230, 120}));
+}
+
+const Bytes kBmpPalette = little(4, {0x010000, 0x110000, 0x220000, 0x330000});
+
+TEST(Bmp, Headers) {
+  const Bytes plain = BmpFile{{1, 2}, 24, {0, 0, 1, 0, 0, 0, 2, 0}}.bytes();
+  const auto masked = [](uint32_t red, uint32_t green) {
+    return BmpFile{{1, 1}, 16, little(4, {0x8400}), 3, little(4, {red, green, 0x1F})}.bytes();
+  };
+  check(ORBA_IMAGEFORMAT_BMP,
+        {{"bottom up", plain, ZOLERR_OK, {2, 1}},
+         {"top down", patched(plain, 22, little(4, {-2u})), ZOLERR_OK, {1, 2}},
+         {"cut", shortened(plain, 4), ZOLERR_ENDED_EARLY, {0, 1}},
+         {"file size 0", patched(plain, 2, {0}), ZOLERR_OK, {2, 1}},
+         {"data beyond the file", patched(plain, 10, {200}), ZOLERR_CORRUPT_DATA},
+         {"data inside the header", patched(plain, 10, {53}), ZOLERR_CORRUPT_DATA},
+         {"header of 2 GB", patched(plain, 14, little(4, {1u << 31})), ZOLERR_UNSUPPORTED_FORMAT},
+         {"header of 11", patched(plain, 14, {11}), ZOLERR_CORRUPT_DATA},
+         {"most negative height", patched(plain, 22, little(4, {1u << 31})), ZOLERR_CORRUPT_DATA},
+         {"RLE of 24 bits", patched(plain, 30, {1}), ZOLERR_CORRUPT_DATA},
+         {"5-5-5", masked(0x7C00, 0x3E0), ZOLERR_OK, {8}},
+         {"5-6-5", masked(0xF800, 0x7E0), ZOLERR_OK, {132}},
+         {"other masks", masked(0xFC00, 0x3E0), ZOLERR_UNSUPPORTED_FORMAT},
+         {"index past the palette", BmpFile{{2, 1}, 8, {3, 250, 0, 0}, 0, kBmpPalette}.bytes(), ZOLERR_OK, {0x33, 0}}});
+}
+
+TEST(Bmp, Runs) {
+  const auto rle8 = [](int width, const Bytes& data) { return BmpFile{{width, 2}, 8, data, 1, kBmpPalette}.bytes(); };
+  check(ORBA_IMAGEFORMAT_BMP,
+        {{"run and padded literals",
+          rle8(3, {2, 1, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1}),
+          ZOLERR_OK,
+          {0x11, 0x22, 0x33, 0x11, 0x11, 1}},
+         {"end of a full row", rle8(8, {8, 1, 0, 0, 8, 2, 0, 0, 0, 1}), ZOLERR_OK,
+          join({Bytes(8, 0x22), Bytes(8, 0x11)})},
+         {"empty row", rle8(1, {0, 0, 1, 2, 0, 1}), ZOLERR_OK, {0x22, 1}},
+         {"delta", rle8(2, {0, 2, 1, 1, 1, 3, 0, 1}), ZOLERR_OK, {1, 0x33, 1, 1}},
+         {"delta past the end", rle8(1, {1, 2, 0, 2, 255, 255, 1, 3}), ZOLERR_CORRUPT_DATA, {1, 0x22}},
+         {"cut", rle8(1, {1, 2, 0, 0}), ZOLERR_ENDED_EARLY, {1, 0x22}},
+         {"nibbles",
+          BmpFile{{6, 1}, 4, {3, 0x12, 0, 3, 0x30, 0x10, 0, 1}, 2, kBmpPalette}.bytes(),
+          ZOLERR_OK,
+          {0x11, 0x22, 0x11, 0x33, 1, 0x11}}});
+}
+
+void setPrefetch(const Decoding& decoding, int flag, ZOLERROR expected = ZOLERR_OK) {
+  EXPECT_EQ(
+      qxdecodersettingsprefetch_enable(decoding.find<QXDECODERSETTINGS_PREFETCH>(QXDECODERSETTINGS_PREFETCH_IID), flag),
+      expected);
+}
+
+TEST(Bmp, StreamedRegionsEqualPrefetchedOnes) {
+  // Only where rows are sampled from the top, or the two samplings meet, do reduced pictures agree.
+  for (const auto& [size, scale] :
+       {std::pair<UTIL_SIZE, int>{{2101, 4}, 1}, {{5, 3}, 2}, {{9, -9}, 4}, {{1, 1}, 128}}) {
+    const Bytes file = BmpFile{size, 24, Random().bytes(roundUp(size.width * 3, 4) * std::abs(size.height))}.bytes();
+    Decoding prefetched(ORBA_IMAGEFORMAT_BMP, file), streamed(ORBA_IMAGEFORMAT_BMP, file);
+    ASSERT_OK(prefetched.open());
+    ASSERT_OK(streamed.parse());
+    setPrefetch(streamed, 0);
+    ASSERT_OK(streamed.prepare());
+    EXPECT_EQ(streamed.whole(scale), prefetched.whole(scale));
+    setPrefetch(streamed, 1);
+    EXPECT_EQ(streamed.region({1, 1, 9, 2}, scale, UTIL_COLORMODE_AYUV4444),
+              prefetched.region({1, 1, 9, 2}, scale, UTIL_COLORMODE_AYUV4444));
+    EXPECT_OK(streamed.decodeResult());
+  }
+  Decoding indexed(ORBA_IMAGEFORMAT_BMP, BmpFile{{1, 1}, 8, Bytes(4), 0, kBmpPalette}.bytes());
+  ASSERT_OK(indexed.parse());
+  setPrefetch(indexed, 0, ZOLERR_WRONG_STATE);
+}
+
+TEST(Bmp, StreamingSamplesFromTheBottomAndSurvivesACut) {
+  Decoding decoding(ORBA_IMAGEFORMAT_BMP, BmpFile{{1, 6}, 24, little(4, {1 << 16, 2 << 16, 3 << 16, 4 << 16})}.bytes());
+  ASSERT_OK(decoding.parse());
+  setPrefetch(decoding, 0);
+  ASSERT_OK(decoding.prepare());
+  EXPECT_EQ(decoding.whole(2).bytes, (Bytes{0, 0, 0, 0, 255, 3, 0, 0, 255, 1, 0, 0}));
+  EXPECT_EQ(decoding.decodeResult(), ZOLERR_ENDED_EARLY);
+
+  OwnedCrt crt;
+  ASSERT_OK(zolcrt_create(crt.receive()));
+  Bytes pixels(12, kUntouched);
+  const UTIL_RECT partlyOutside{0, -1, 3, 3};
+  EXPECT_OK(zolbmp_decodeRegionScaledClipped(crt.get(), decoding.find<ZOLBMP_DECODER>(BMP_DECODER_IID), &partlyOutside,
+                                             1, pixels.data()));
+  EXPECT_EQ(pixels, join({{255, 2, 0, 0, 255, 1, 0, 0}, Bytes(4, kUntouched)}));
+}
+
+TEST(Wbmp, Headers) {
+  check(ORBA_IMAGEFORMAT_WBMP,
+        {{"two-byte width", join({{0, 0, 0x81, 0, 1}, Bytes(16, 255)}), ZOLERR_OK, Bytes(128, 255)},
+         {"no third byte", {0, 0, 0x80, 0x81, 1, 0x80}, ZOLERR_OK, {255}},
+         {"cut", {0, 0, 2, 2, 0x40}, ZOLERR_ENDED_EARLY, {0, 255, 0, 0}},
+         {"extension", {0, 1, 1, 1, 0}, ZOLERR_UNSUPPORTED_FORMAT},
+         {"no height", {0, 0, 1, 0}, ZOLERR_CORRUPT_DATA}});
+}
+
+TEST(Tiff, DirectoriesAndStrips) {
+  enum : uint16_t {
+    kWidth = 256,
+    kHeight,
+    kBits,
+    kCompression,
+    kPhotometric = 262,
+    kOffsets = 273,
+    kSamples = 277,
+    kRowsPerStrip,
+    kByteCounts,
+    kPlanar = 284,
+    kColorMap = 320,
+    kTileWidth = 322,
+    kExtraSamples = 338
+  };
+  using Tags = decltype(TiffFile::tags);
+  const auto file = [](Tags tags, const Bytes& data = {1, 2, 3, 4}) {
+    tags.merge(Tags{{kWidth, {2}}, {kHeight, {2}}, {kBits, {8}}, {kPhotometric, {1}}, {kOffsets, {8}}});
+    return TiffFile{tags, data}.bytes();
+  };
+  const auto packed = [&](const Bytes& data) {
+    return file({{kCompression, {32773}}, {kRowsPerStrip, {9}}, {kByteCounts, {uint32_t(data.size())}}}, data);
+  };
+  const auto fourSamples = [&](uint32_t meaning) {
+    return file({{kWidth, {1}},
+                 {kHeight, {1}},
+                 {kBits, {8, 8, 8, 8}},
+                 {kSamples, {4}},
+                 {kPhotometric, {2}},
+                 {kRowsPerStrip, {1}},
+                 {kByteCounts, {4}},
+                 {kExtraSamples, {meaning}}});
+  };
+  check(
+      ORBA_IMAGEFORMAT_TIFF,
+      {{"no strip length, padded rows", file({{kBits, {1}}}, {0x80, 0x40}), ZOLERR_OK, {255, 0, 0, 255}},
+       {"strips in any order",
+        file({{kOffsets, {10, 8}}, {kByteCounts, {2, 99}}, {kRowsPerStrip, {1}}}),
+        ZOLERR_OK,
+        {3, 4, 1, 2}},
+       {"short strip, white is zero",
+        file({{kPhotometric, {0}}, {kByteCounts, {3}}, {kRowsPerStrip, {2}}}),
+        ZOLERR_ENDED_EARLY,
+        {254, 253, 252, 255}},
+       {"short palette", file({{kPhotometric, {3}}, {kColorMap, {0, 0x4500, 0, 0, 0, 0}}}), ZOLERR_OK, {0x45, 0, 0, 0}},
+       {"runs", packed({0x80, 0, 7, 0xF0, 0xAA}), ZOLERR_OK, {7, 0xAA, 0xAA, 0xAA}},
+       {"run past its strip", packed({0xFF, 5, 1, 6}), ZOLERR_ENDED_EARLY, {5, 5, 0, 0}},
+       {"alpha", fourSamples(2), ZOLERR_OK, {1}, {4}},
+       {"other fourth sample", fourSamples(0), ZOLERR_OK, {1}, {255}},
+       {"more than 2 GB", file({{kWidth, {65535}}, {kHeight, {65535}}}), ZOLERR_NO_MEMORY},
+       {"tiles", file({{kTileWidth, {16}}}), ZOLERR_UNSUPPORTED_FORMAT},
+       {"planes", file({{kPlanar, {2}}}), ZOLERR_UNSUPPORTED_FORMAT},
+       {"two widths", file({{kWidth, {2, 2}}}), ZOLERR_DOES_NOT_FIT},
+       {"byte counts without rows", file({{kByteCounts, {4}}}), ZOLERR_CORRUPT_DATA},
+       {"no palette", file({{kPhotometric, {3}}}), ZOLERR_CORRUPT_DATA},
+       {"cut directory", shortened(file({}), 1), ZOLERR_CORRUPT_DATA}});
+}
+
+TEST(Gif, ScreensAndCodes) {
+  const auto coded = [](uint8_t codeSize, std::initializer_list<uint32_t> codes) {
+    BitPacker bits;
+    for (const uint32_t code : codes) bits.put(code, codeSize + 1);
+    return gifFile({4, 1},
+                   {{.rect = {0, 0, 4, 1}, .data = join({{codeSize, uint8_t(bits.bytes.size())}, bits.bytes, {0}})}});
+  };
+  const Bytes plain = gifFile({2, 1}, {{{0, 0, 2, 1}, {1, 2}}});
+  check(ORBA_IMAGEFORMAT_GIF,
+        {{"version 88a", patched(plain, 4, {'8'}), ZOLERR_UNSUPPORTED_FORMAT},
+         {"no frame", gifFile({1, 1}, {}), ZOLERR_DOES_NOT_FIT},
+         {"more than 2 GB", gifFile({65535, 65535}, {{{0, 0, 1, 1}, {1}}}), ZOLERR_NO_MEMORY},
+         {"screen of 0", gifFile({0, 0}, {{{0, 0, 2, 1}, {1, 2}}}), ZOLERR_OK, {10, 20}},
+         {"screen grows", gifFile({1, 1}, {{{2, 0, 1, 1}, {1}}}), ZOLERR_OK, {70, 70, 10}},
+         {"frame moves", gifFile({2, 1}, {{{1022, 0, 2, 1}, {1, 2}}}), ZOLERR_OK, {10, 20}},
+         {"cut", shortened(plain, 4), ZOLERR_ENDED_EARLY, {10, 0}},
+         {"cut before the code size", shortened(plain, 7), ZOLERR_ENDED_EARLY, {70, 70}},
+         {"no clear code, and a string that is being made", coded(3, {2, 10, 1, 9}), ZOLERR_OK, {20, 20, 20, 10}},
+         {"masked index, early end", coded(4, {16, 13, 17}), ZOLERR_OK, {50, 0, 0, 0}},
+         {"code from the future", coded(3, {8, 3, 11}), ZOLERR_DOES_NOT_FIT, {30, 0, 0, 0}},
+         {"code size 12", coded(12, {1, 1}), ZOLERR_DOES_NOT_FIT, {70, 70, 70, 70}}});
+}
+
+/// Index i is red 1 + i.
+const Bytes kLocalPalette = little(3, {1, 2, 3, 4, 5, 6, 7, 8});
+
+TEST(Gif, FramesAreComposed) {
+  constexpr int kKeep = 1, kBackground = 2, kPrevious = 3;
+  constexpr UTIL_RECT kAll{0, 0, 3, 1}, kMiddle{1, 0, 1, 1}, kLast{2, 0, 1, 1};
+  const GifFrame first{kAll, {1, 2, 3}};
+  const struct {
+    const char* what;
+    std::vector<GifFrame> frames;
+    Bytes reds;  ///< After the last frame; 0 where it is transparent.
+  } kCases[] = {
+      {"holes", {first, {kAll, {4, 5, 4}, kKeep, 4}}, {10, 50, 30}},
+      {"holes in indices", {{kAll, {1, 2, 4}, 5, 4}, {kAll, {4, 5, 4}, kKeep, 4}}, {10, 50, 0}},
+      {"an older pixel of the transparent index", {first, {kMiddle, {5}, kKeep, 1}}, {10, 50, 30}},
+      {"an older palette", {{kAll, {1, 2, 3}, kKeep, -1, kLocalPalette}, {kMiddle, {5}}}, {2, 50, 4}},
+      {"background", {first, {kMiddle, {5}, kBackground}, {kLast, {6}}}, {10, 70, 60}},
+      {"background in full colour",
+       {first, {kMiddle, {5}, kBackground, -1, kLocalPalette}, {kLast, {6}}},
+       {10, 70, 60}},
+      {"transparent background", {first, {kMiddle, {5}, kBackground}, {kLast, {6}, kKeep, 0}}, {10, 0, 60}},
+      {"previous", {first, {kAll, {4, 4, 4}, kPrevious}, {kLast, {6}}}, {10, 20, 60}},
+      {"previous, of another palette",
+       {first, {kAll, {4, 4, 4}, kPrevious, -1, kLocalPalette}, {kLast, {6}, kKeep, -1, kLocalPalette}},
+       {10, 20, 7}},
+  };
+  for (const auto& [what, frames, reds] : kCases) {
+    Decoding decoding(ORBA_IMAGEFORMAT_GIF, gifFile({3, 1}, frames));
+    ASSERT_OK(decoding.open());
+    const Picture start = decoding.whole();
+    const Picture end = decoding.frame(static_cast<uint32_t>(frames.size() - 1));
+    EXPECT_EQ(end.channel(1).bytes, reds) << what;
+    for (int x = 0; x < end.width; ++x) EXPECT_EQ(end.at(x, 0), reds[x] != 0 ? 255 : 0) << what;
+    EXPECT_EQ(decoding.frame(0), start) << what;
+  }
+}
+
+TEST(Gif, PlayingMayBeInterruptedAtAnyStep) {
+  const Bytes file = gifFile({2, 1}, {{{0, 0, 2, 1}, {1, 2}}, {{0, 0, 1, 1}, {3}, 3}, {{1, 0, 1, 1}, {4}}});
+  for (int steps = 0; steps < 12; ++steps) {
+    for (const bool replaceRegionDecoder : {false, true}) {
+      Decoding decoding(ORBA_IMAGEFORMAT_GIF, file);
+      ASSERT_OK(decoding.parse());
+      uint32_t delay = 0;
+      ASSERT_OK(qxgif_setFrame(decoding.find<QXGIF>(GIF_DECODER_IID), 2, &delay));
+      OwnedIterator iterator;
+      ASSERT_OK(qxregiondec_prepare(decoding.regions.get(), iterator.receive()));
+      for (int i = 0; i < steps && orba_doNextIteration(iterator.get()) == ZOLERR_OK;) ++i;
+      if (replaceRegionDecoder) {
+        ASSERT_OK(qxdecoder_getRegionDec(decoding.decoder.get(), decoding.regions.receive()));
+      }
+      EXPECT_EQ(decoding.frame(1).channel(1).bytes, (Bytes{30, 20}));
+      EXPECT_EQ(decoding.frame(2).channel(1).bytes, (Bytes{10, 40}));
+    }
+  }
+}
+
+TEST(Gif, PropertiesFollowTheChosenFrame) {
+  constexpr UTIL_RECT kAll{0, 0, 1, 5};
+  const Bytes indices{0, 1, 2, 3, 4};
+  Decoding decoding(
+      ORBA_IMAGEFORMAT_GIF,
+      gifFile({1, 5}, {{kAll, indices, 0, -1, {}, 10}, {kAll, indices}, {kAll, indices, 1, 7, {}, 20, true}}));
+  ASSERT_OK(decoding.parse());
+  auto* const animation = decoding.find<QXGIF>(GIF_DECODER_IID);
+  const auto* property = decoding.find<QXIMAGEPROPERTY>(QXIMAGEPROPERTY_IID);
+  uint32_t delay = 0, frames = 0;
+  EXPECT_OK(qximageproperty_getAnimationProperties(property, &delay, &frames));
+  EXPECT_EQ(std::pair(delay, frames), std::pair(30u, 3u));
+  EXPECT_EQ(qxgif_setFrame(animation, 3, &delay), ZOLERR_BAD_ARGUMENT);
+  EXPECT_OK(qxgif_setFrame(animation, 2, &delay));
+  EXPECT_EQ(delay, 20u);
+  QXIMAGEPROPERTY_STANDARD standard;
+  EXPECT_OK(qximageproperty_getStandardProperties(property, &standard));
+  EXPECT_TRUE(standard.hasAlpha && standard.interlaced);
+
+  EXPECT_EQ(decoding.frame(2).channel(1).bytes, (Bytes{0, 30, 20, 40, 10}));
+  Bytes words = little(4, {0, 1, 2, 3, 4});
+  EXPECT_OK(zolgif_deinterlaceImage(decoding.find<ZOLGIF_DECODER>(GIF_ZOLDECODER_IID), 2, words.data()));
+  EXPECT_EQ(words, little(4, {0, 3, 2, 4, 1}));
+}
+
+}  // namespace
+}  // namespace fotoquel::test

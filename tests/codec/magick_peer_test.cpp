@@ -1,0 +1,153 @@
+// GIF, BMP, WBMP and TIFF against ImageMagick.
+#include "tests/support/magick_peer.h"
+
+#include <filesystem>
+
+#include "tests/codec/decoding.h"
+
+namespace fotoquel::test {
+namespace {
+
+/// Transparent pixels are equal whatever their colour.
+Picture visible(Picture picture) {
+  for (auto pixel = picture.bytes.begin(); pixel != picture.bytes.end(); pixel += 4) {
+    if (*pixel == 0) std::fill_n(pixel, 4, 0);
+  }
+  return picture;
+}
+
+void expectNear(const Picture& decoded, const Picture& expected, int tolerance) {
+  ASSERT_EQ(decoded.width, expected.width);
+  ASSERT_EQ(decoded.height, expected.height);
+  EXPECT_LE(maxDifference(visible(decoded).bytes, visible(expected).bytes), tolerance);
+}
+
+struct Variant {
+  ORBA_IMAGEFORMAT format;
+  const char* name;
+  const char* options;
+  int tolerance = 0;  ///< The library's own 4-bit grey levels lie this far from evenly spread ones.
+};
+
+void checkVariants(std::initializer_list<Variant> variants) {
+  Picture picture = scene(43, 29);
+  for (int x = 0; x < picture.width; ++x) picture.at(x, 5) = static_cast<uint8_t>(x);
+  for (const Variant& variant : variants) {
+    SCOPED_TRACE(std::string(variant.name) + " " + variant.options);
+    const TempFile file(encodeWithMagick(picture, variant.name, variant.options));
+    const Outcome outcome = decodeFile(variant.format, file.read());
+    EXPECT_OK(outcome.result);
+    const std::string prefix = variant.format == ORBA_IMAGEFORMAT_WBMP ? "wbmp:" : "";
+    expectNear(outcome.picture, readWithMagick(prefix + file.path()), variant.tolerance);
+  }
+}
+
+TEST(AgainstMagick, Bitmaps) {
+  checkVariants({{ORBA_IMAGEFORMAT_BMP, "bmp3", "-alpha off"},
+                 {ORBA_IMAGEFORMAT_BMP, "bmp3", "-alpha off -colors 200 -compress RLE"},
+                 {ORBA_IMAGEFORMAT_BMP, "bmp3", "-alpha off -colors 11 -compress none"},
+                 {ORBA_IMAGEFORMAT_BMP, "bmp2", "-alpha off -monochrome"},
+                 {ORBA_IMAGEFORMAT_WBMP, "wbmp", "-alpha off"},
+                 {ORBA_IMAGEFORMAT_GIF, "gif", ""},
+                 {ORBA_IMAGEFORMAT_GIF, "gif", "-alpha off -interlace GIF -colors 5"}});
+}
+
+TEST(AgainstMagick, Tiff) {
+  checkVariants(
+      {{ORBA_IMAGEFORMAT_TIFF, "tiff", "-compress none -define tiff:endian=msb -define tiff:rows-per-strip=9"},
+       {ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE"},
+       {ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -colors 200 -depth 8 -define tiff:rows-per-strip=10"},
+       {ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colors 16 -depth 4"},
+       {ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colorspace gray"},
+       {ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colorspace gray -depth 4", 8},
+       {ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -monochrome -depth 1"}});
+}
+
+TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
+  const TempFile file(encodeWithMagick(scene(90, 60), "gif",
+                                       "'(' +clone -region 30x20+7+9 -negate +region ')' "
+                                       "'(' +clone -fill red -draw 'circle 50,30 50,45' ')' "
+                                       "'(' -clone 0 -fill blue -draw 'line 3,3 80,20' ')' -layers optimize"));
+  Decoding decoding(ORBA_IMAGEFORMAT_GIF, file.read());
+  ASSERT_OK(decoding.parse());
+  for (const uint32_t frame : {2, 3, 1, 0, 3}) {
+    const TempFile composed({}, ".png");
+    const std::string command = "convert " + std::string(file.path()) + " -coalesce '(' -clone " +
+                                std::to_string(frame) + " ')' -delete 0--2 " + composed.path();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    expectNear(decoding.frame(frame), readWithMagick(composed.path()), 0);
+  }
+}
+
+/// A file of the corpus that does not decode to ImageMagick's picture.
+struct Exception {
+  const char* namePrefix;
+  ZOLERROR result;
+};
+
+void checkCorpus(ORBA_IMAGEFORMAT format, const std::string& folder, std::span<const Exception> exceptions) {
+  const std::vector<std::string> paths = corpusFiles(folder);
+  ASSERT_FALSE(paths.empty());
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const std::string name = std::filesystem::path(path).stem();
+    const auto exception =
+        std::ranges::find_if(exceptions, [&](auto& row) { return name.starts_with(row.namePrefix); });
+    const Outcome outcome = decodeFile(format, readFile(path));
+    if (exception != exceptions.end()) {
+      EXPECT_EQ(outcome.result, exception->result);
+    } else {
+      EXPECT_OK(outcome.result);
+      expectNear(outcome.picture, readWithMagick(folder + ":" + path), 0);
+    }
+  }
+}
+
+TEST(AgainstMagick, BmpCorpus) {
+  SKIP_WITHOUT_CORPUS();
+  constexpr Exception kExceptions[] = {
+      // Headers of 56 and 124 bytes.
+      {"V3_", ZOLERR_UNSUPPORTED_FORMAT},
+      {"V5_24_Bit", ZOLERR_UNSUPPORTED_FORMAT},
+      {"pal8v5", ZOLERR_UNSUPPORTED_FORMAT},
+      {"rgb24prof", ZOLERR_UNSUPPORTED_FORMAT},
+      {"rgba", ZOLERR_UNSUPPORTED_FORMAT},
+      {"imagemagick_invalid_run_length", ZOLERR_UNSUPPORTED_FORMAT},
+      // Other depths, and other 16-bit masks.
+      {"pal2", ZOLERR_UNSUPPORTED_FORMAT},
+      {"Bad_badbitcount", ZOLERR_UNSUPPORTED_FORMAT},
+      {"rgb16-231", ZOLERR_UNSUPPORTED_FORMAT},
+      // Too large to prefetch.
+      {"Bad_height", ZOLERR_BAD_ARGUMENT},
+      {"Bad_width", ZOLERR_BAD_ARGUMENT},
+      {"Bad_reallybig", ZOLERR_BAD_ARGUMENT},
+      {"Bad_unusual_extend_buffer_usage", ZOLERR_BAD_ARGUMENT},
+      // Cut short.
+      {"Bad_shortfile", ZOLERR_ENDED_EARLY},
+      // Flaws that leave the picture readable, but for which ImageMagick refuses the file.
+      {"Bad_badplanes", ZOLERR_OK},
+      {"Bad_clrsUsed", ZOLERR_OK},
+      {"Bad_pal8oversizepal", ZOLERR_OK},
+      {"pal4rlecut", ZOLERR_OK},
+      {"pal8badindex", ZOLERR_OK},
+      // 32-bit masks are ignored, so these come out in wrong colours.
+      {"rgb32-111110", ZOLERR_OK},
+      {"rgb32bf", ZOLERR_OK},
+  };
+  checkCorpus(ORBA_IMAGEFORMAT_BMP, "bmp", kExceptions);
+}
+
+TEST(AgainstMagick, TiffCorpus) {
+  SKIP_WITHOUT_CORPUS();
+  constexpr Exception kExceptions[] = {
+      {"hpredict_packbits", ZOLERR_OK},           // Its associated alpha is dropped, so it lies on black.
+      {"hpredict", ZOLERR_UNSUPPORTED_FORMAT},    // Compressed otherwise.
+      {"fax4", ZOLERR_UNSUPPORTED_FORMAT},        // Likewise.
+      {"rgb-3c-16b", ZOLERR_UNSUPPORTED_FORMAT},  // 16 bits.
+      {"mandrill", ZOLERR_CORRUPT_DATA},          // Byte counts without RowsPerStrip.
+  };
+  checkCorpus(ORBA_IMAGEFORMAT_TIFF, "tiff", kExceptions);
+}
+
+}  // namespace
+}  // namespace fotoquel::test
