@@ -390,6 +390,17 @@ TEST(IndexSources, TheCompressedIndexHasItsFormat) {
   EXPECT_EQ(index.adler, zolmath_updateAdler32(1, &file[Decoding(file).header->firstMcuPosition], 1024));
 }
 
+TEST(IndexSources, TheCompressedIndexGrowsWithThePicture) {
+  Encoding encoding(1600, 1600, ORBA_COLORSPACING_YUV400);
+  ASSERT_OK(voskel_beginEncoding(nullptr, encoding.get()));
+  Bytes headers = encoding.output.bytes();
+  headers.resize(headers.size() + 1024);
+  // Lengths of 1024 and 0 in turn: each difference takes 20 bits, and each of the ten pairs of runs about 22.
+  Bytes tags(2 * 200 * 200);
+  for (size_t i = 1; i < tags.size(); i += 4) tags[i] = 4;
+  EXPECT_NEAR(CompressedIndex(headers, tags, 0).bytes.size(), 200 * 200 * 20 / 8 + 10 * 22 / 8 + 4, 1);
+}
+
 TEST(IndexSources, UnfitTagsAndIndexesAreRefused) {
   const Bytes file = encode(noise(48, 48), ORBA_COLORSPACING_YUV420);
   Bytes tags = Decoding(file).tags();
