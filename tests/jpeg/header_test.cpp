@@ -182,6 +182,47 @@ TEST(JpegHeader, RefusesWithTheRightCode) {
   }
 }
 
+/// A grey picture of two blocks by three. Its AC codes are 00 for the end of the band, 01 for run 15 and 10 for run 0.
+Bytes progressiveFile(const Bytes& scans) {
+  return kStart + kTables + segment(kDht, huffmanTable(0x10, {0, 3}, {0x00, 0xF1, 0x01})) +
+         frame({0x11}, kSofProgressive, "\1", 16) + scans + Bytes{0xFF, kEoi};
+}
+
+Bytes progressiveScan(uint8_t first, uint8_t last, uint8_t approximation, const Bytes& data = {}) {
+  return segment(kSos, {1, 1, 0, first, last, approximation}) + data + Bytes(4);
+}
+
+TEST(JpegProgressiveScans, AreChecked) {
+  const std::pair<Bytes, ZOLERROR> cases[] = {
+      {progressiveScan(1, 63, 13), ZOLERR_OK},
+      {{}, ZOLERR_CORRUPT_DATA},
+      {progressiveScan(1, 64, 0), ZOLERR_CORRUPT_DATA},
+      {progressiveScan(5, 4, 0), ZOLERR_CORRUPT_DATA},
+      {progressiveScan(1, 63, 14), ZOLERR_CORRUPT_DATA},
+      {segment(kSos, {0, 0, 0, 0}), ZOLERR_CORRUPT_DATA},
+      {segment(kSos, {2, 1, 0, 0, 0, 0}), ZOLERR_CORRUPT_DATA},
+      {segment(kSos, {1, 1, 0x01, 1, 63, 0}) + Bytes(4), ZOLERR_CORRUPT_DATA},
+      {segment(kSos, {2, 1, 0, 1, 0, 1, 63, 0}) + Bytes(4), ZOLERR_ENDED_EARLY},
+      {segment(kSos, {1, 1, 0, 1, 63, 0}) + Bytes(1), ZOLERR_ENDED_EARLY},
+      {progressiveScan(48, 63, 0, {0b011'00000}), ZOLERR_OK},
+      {progressiveScan(49, 63, 0, {0b011'00000}), ZOLERR_ENDED_EARLY},
+      {progressiveScan(49, 63, 0x10, {0b011'00000}), ZOLERR_ENDED_EARLY},
+  };
+  for (const auto& c : cases) {
+    Gatherer gatherer;
+    EXPECT_EQ(decodeSequentially(progressiveFile(c.first), gatherer), c.second) << &c - cases;
+  }
+}
+
+TEST(JpegProgressiveScans, ARefinementBringsItsFirstScansAlong) {
+  // Quarter size needs the refinement for coefficient 4 of the second block, which lies behind a correction bit for
+  // coefficient 6 of the first.
+  const Bytes file = progressiveFile(progressiveScan(1, 5, 0x01) + progressiveScan(6, 20, 0x01, {0b101'00'00'0}) +
+                                     progressiveScan(4, 20, 0x10, {0b00'0'101'00}));
+  EXPECT_EQ(sequentialPicture(file, 4).channel(1).crop({0, 0, 4, 1}).bytes,
+            (Bytes{128, 128, (1028 + 7) >> 3, (1028 - 7) >> 3}));
+}
+
 TEST(JpegHeader, ReadsTheMultiPictureSegment) {
   const Bytes before = kStart + kMetadata;
   const OwnedHeader header = parsed(before + kMpf + kRest);

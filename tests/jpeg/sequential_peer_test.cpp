@@ -367,7 +367,8 @@ TEST(SequentialJpeg, SkippingFindsWhereSlicesStart) {
     EXPECT_EQ(rowsOf(run.gatherer.picture, 24, 16), rowsOf(whole, 24, 16));
     if (restartInterval == 0) continue;
 
-    ASSERT_OK(zolseqdec_jpegCreate_slice(&run.gatherer.owner, run.context.get(), run.header, run.skip({12}), 2, 2,
+    const uint32_t behindMarker = run.skip({12});
+    ASSERT_OK(zolseqdec_jpegCreate_slice(&run.gatherer.owner, run.context.get(), run.header, behindMarker, 2, 2,
                                          run.decoder.receive()));
     EXPECT_OK(runToEnd(run.decoder.get()));
     EXPECT_EQ(rowsOf(run.gatherer.picture, 16, 16), rowsOf(whole, 16, 16));
