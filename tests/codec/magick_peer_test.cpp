@@ -23,44 +23,44 @@ void expectNear(const Picture& decoded, const Picture& expected, int tolerance) 
 }
 
 struct Variant {
-  ORBA_IMAGEFORMAT format;
   const char* name;
+  ORBA_IMAGEFORMAT format;
+  const char* coder;
   const char* options;
   int tolerance = 0;  ///< The library's own 4-bit grey levels lie this far from evenly spread ones.
 };
 
-void checkVariants(std::initializer_list<Variant> variants) {
-  Picture picture = scene(43, 29);
+constexpr Variant kVariants[] = {
+    {"Bmp24", ORBA_IMAGEFORMAT_BMP, "bmp3", "-alpha off"},
+    {"BmpRle", ORBA_IMAGEFORMAT_BMP, "bmp3", "-alpha off -colors 200 -compress RLE"},
+    {"Bmp4", ORBA_IMAGEFORMAT_BMP, "bmp3", "-alpha off -colors 11 -compress none"},
+    {"BmpCore1", ORBA_IMAGEFORMAT_BMP, "bmp2", "-alpha off -monochrome"},
+    {"Wbmp", ORBA_IMAGEFORMAT_WBMP, "wbmp", "-alpha off"},
+    {"Gif", ORBA_IMAGEFORMAT_GIF, "gif", ""},
+    {"GifInterlaced", ORBA_IMAGEFORMAT_GIF, "gif", "-alpha off -interlace GIF -colors 5"},
+    {"TiffRgba", ORBA_IMAGEFORMAT_TIFF, "tiff", "-compress none -define tiff:endian=msb -define tiff:rows-per-strip=9"},
+    {"TiffPackBits", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -define tiff:rows-per-strip=10"},
+    {"TiffPalette8", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -colors 200 -depth 8"},
+    {"TiffPalette4", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colors 16 -depth 4"},
+    {"TiffGray8", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colorspace gray"},
+    {"TiffGray4", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colorspace gray -depth 4", 8},
+    {"TiffGray1", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -monochrome -depth 1"},
+};
+
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
+
+using WrittenByMagick = testing::TestWithParam<Variant>;
+
+INSTANTIATE_TEST_SUITE_P(, WrittenByMagick, testing::ValuesIn(kVariants), testing::PrintToStringParamName());
+
+TEST_P(WrittenByMagick, DecodesAsItDoes) {
+  const Variant& variant = GetParam();
+  Picture picture = scene(131, 77);
   for (int x = 0; x < picture.width; ++x) picture.at(x, 5) = static_cast<uint8_t>(x);
-  for (const Variant& variant : variants) {
-    SCOPED_TRACE(std::string(variant.name) + " " + variant.options);
-    const TempFile file(encodeWithMagick(picture, variant.name, variant.options));
-    const Outcome outcome = decodeFile(variant.format, file.read());
-    EXPECT_OK(outcome.result);
-    const std::string prefix = variant.format == ORBA_IMAGEFORMAT_WBMP ? "wbmp:" : "";
-    expectNear(outcome.picture, readWithMagick(prefix + file.path()), variant.tolerance);
-  }
-}
-
-TEST(AgainstMagick, Bitmaps) {
-  checkVariants({{ORBA_IMAGEFORMAT_BMP, "bmp3", "-alpha off"},
-                 {ORBA_IMAGEFORMAT_BMP, "bmp3", "-alpha off -colors 200 -compress RLE"},
-                 {ORBA_IMAGEFORMAT_BMP, "bmp3", "-alpha off -colors 11 -compress none"},
-                 {ORBA_IMAGEFORMAT_BMP, "bmp2", "-alpha off -monochrome"},
-                 {ORBA_IMAGEFORMAT_WBMP, "wbmp", "-alpha off"},
-                 {ORBA_IMAGEFORMAT_GIF, "gif", ""},
-                 {ORBA_IMAGEFORMAT_GIF, "gif", "-alpha off -interlace GIF -colors 5"}});
-}
-
-TEST(AgainstMagick, Tiff) {
-  checkVariants(
-      {{ORBA_IMAGEFORMAT_TIFF, "tiff", "-compress none -define tiff:endian=msb -define tiff:rows-per-strip=9"},
-       {ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE"},
-       {ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -colors 200 -depth 8 -define tiff:rows-per-strip=10"},
-       {ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colors 16 -depth 4"},
-       {ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colorspace gray"},
-       {ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colorspace gray -depth 4", 8},
-       {ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -monochrome -depth 1"}});
+  const TempFile file(encodeWithMagick(picture, variant.coder, variant.options));
+  const Outcome outcome = decodeFile(variant.format, file.read());
+  EXPECT_OK(outcome.result);
+  expectNear(outcome.picture, readWithMagick(std::string(variant.coder) + ":" + file.path()), variant.tolerance);
 }
 
 TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {

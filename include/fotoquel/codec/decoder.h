@@ -66,7 +66,7 @@ typedef struct QXDECODER_INTERFACE {
 FOTOQUEL_API ZOLERROR qxdecoder_create(const QXDECODER_INTERFACE* table, size_t privateSize, QXDECODER** decoder);
 FOTOQUEL_API void qxdecoder_destroy(QXDECODER* decoder);
 
-/** The first half of qxdecoder_destroy: releases what the decoder holds, but not its own block. */
+/** The first half of qxdecoder_destroy: releases what the decoder holds. Only oslmem_free may follow. */
 FOTOQUEL_API void qxdecoder_deinit(QXDECODER* decoder);
 
 /** `privateSize` itself: unlike qxencoder_sizeOf, this leaves the object out. */

@@ -43,7 +43,7 @@ typedef struct QXENCODER_INTERFACE {
 FOTOQUEL_API ZOLERROR qxencoder_create(const QXENCODER_INTERFACE* table, size_t privateSize, QXENCODER** encoder);
 FOTOQUEL_API void qxencoder_destroy(QXENCODER* encoder);
 
-/** The first half of qxencoder_destroy: releases what the encoder holds, but not its own block. */
+/** The first half of qxencoder_destroy: releases what the encoder holds. Only oslmem_free may follow. */
 FOTOQUEL_API void qxencoder_deinit(QXENCODER* encoder);
 
 /** The bytes of an encoder, its context included. */

@@ -41,7 +41,7 @@ FOTOQUEL_API extern const QXINTERFACEID GIF_DECODER_IID;    /**< A QXGIF. */
 typedef struct QXGIF QXGIF;
 
 /** Makes `index` the frame that the next qxregiondec_prepare composes; going back replays from the first frame.
- *  `delay` receives how long it is shown, in hundredths of a second, if the file says. */
+ *  `delay`, unless NULL, receives how long it is shown, in hundredths of a second, if the file says. */
 FOTOQUEL_API ZOLERROR qxgif_setFrame(QXGIF* animation, uint32_t index, uint32_t* delay);
 
 /** Has no effect on the pixels: the file's own background colour is used. */

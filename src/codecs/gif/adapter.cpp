@@ -130,7 +130,8 @@ ZOLERROR qxgif_createDecoderFactory(QXDECODERFACTORY** factory) {
 
 ZOLERROR qxgif_setFrame(QXGIF* animation, uint32_t index, uint32_t* delay) {
   if (animation == nullptr) return ZOLERR_BAD_ARGUMENT;
-  ZOL_TRY(zolgif_getImageDelayTime(animation->gif.get(), index, delay));
+  uint32_t unwanted = 0;
+  ZOL_TRY(zolgif_getImageDelayTime(animation->gif.get(), index, delay != nullptr ? delay : &unwanted));
   animation->wanted = index;
   return ZOLERR_OK;
 }
