@@ -23,29 +23,24 @@ struct MemorySink : Filter<IPLSINKBITMAP_PARAMS> {
   UTIL_POINT origin() const { return {toCoordinate(params.area.x), toCoordinate(params.area.y)}; }
   UTIL_RECT toCanvas(const UTIL_RECT& r) const { return {r.x + origin().x, r.y + origin().y, r.width, r.height}; }
   UTIL_RECT fromCanvas(const UTIL_RECT& r) const { return {r.x - origin().x, r.y - origin().y, r.width, r.height}; }
-
-  void chooseWriter() {
-    const Dithering dithering{(params.flags & IPLSINK_ORDERED_DITHER) != 0,
-                              (params.flags & IPLSINK_ERROR_DIFFUSION) != 0};
-    writer = findBlockWriter(params.canvas.colorMode, workingMode, dithering);
-  }
 };
 
-constexpr UTIL_COLORMODE kWrittenOnlyFromAyuv[] = {UTIL_COLORMODE_AYUV4444,     UTIL_COLORMODE_GRAY8,
-                                                   UTIL_COLORMODE_BGR565G0,     UTIL_COLORMODE_RGB666,
-                                                   UTIL_COLORMODE_RGB3553,      UTIL_COLORMODE_A8R8G8B8,
-                                                   UTIL_COLORMODE_YUV420SP,     UTIL_COLORMODE_YVU420SP,
-                                                   UTIL_COLORMODE_YUV422SP,     UTIL_COLORMODE_YVU422SP,
-                                                   UTIL_COLORMODE_YUV420P,      UTIL_COLORMODE_YUV422_UY1VY2,
-                                                   UTIL_COLORMODE_RGB565G0,     UTIL_COLORMODE_RGB666_G4B4R6G2Z6B2Z8,
-                                                   UTIL_COLORMODE_YUV422_Y1UY2V};
+Dithering ditheringFor(uint32_t flags) {
+  return {(flags & IPLSINK_ORDERED_DITHER) != 0, (flags & IPLSINK_ERROR_DIFFUSION) != 0};
+}
+
+void chooseWriter(MemorySink& self) {
+  self.writer = findBlockWriter(self.params.canvas.colorMode, self.workingMode, ditheringFor(self.params.flags));
+}
 
 uint32_t workingModesFor(UTIL_COLORMODE mode, uint32_t flags) {
-  if (std::ranges::count(kWrittenOnlyFromAyuv, mode) != 0) return UTIL_COLORMODE_AYUV4444;
-  if (mode == UTIL_COLORMODE_YUV422P) return UTIL_COLORMODE_YUV422P | UTIL_COLORMODE_AYUV4444;
-  const bool orderedDither = mode == UTIL_COLORMODE_RGB565 && (flags & IPLSINK_ORDERED_DITHER) != 0;
-  return orderedDither || mode == UTIL_COLORMODE_ARGB8565 || mode == UTIL_COLORMODE_RGBA5658 ? IPL_MODES_ALL
-                                                                                             : IPL_MODES_PACKED;
+  // Eight-bit grey is luma, which AYUV4444 has ready.
+  if (mode == UTIL_COLORMODE_GRAY8) return UTIL_COLORMODE_AYUV4444;
+  uint32_t modes = 0;
+  for (const UTIL_COLORMODE working : {UTIL_COLORMODE_ARGB8888, UTIL_COLORMODE_AYUV4444, UTIL_COLORMODE_YUV422P}) {
+    if (findBlockWriter(mode, working, ditheringFor(flags)) != nullptr) modes |= working;
+  }
+  return modes != 0 ? modes : uint32_t{IPL_MODES_PACKED};
 }
 
 uint32_t flagsFor(UTIL_COLORMODE mode) {
@@ -108,7 +103,7 @@ ZOLERROR IPLSinkBitmap_SetParams(IPLFilter* filter, const void* params) {
   }
   if (const UTIL_RECT view = intersection(area, self.canvasRect()); !isEmpty(view)) self.view = view;
   self.hasCanvas = true;
-  self.chooseWriter();
+  chooseWriter(self);
   return ZOLERR_OK;
 }
 
@@ -134,7 +129,7 @@ ZOLERROR IPLSinkMemory_OnSetViewport(IPLFilter* filter) {
 ZOLERROR IPLSinkMemory_OnPreRender(IPLFilter* filter, IPL_PINRECORD*, IPL_PINRECORD*) {
   MemorySink& self = filterAs<MemorySink>(filter);
   if (!self.hasCanvas) return ZOLERR_WRONG_STATE;
-  self.chooseWriter();
+  chooseWriter(self);
   if (self.writer == nullptr) return ZOLERR_FAILED;
   std::ranges::fill(self.errorRow, 0);
   self.panCache.beginRender(self.params.canvas, self.view, self.renderOptions);

@@ -13,12 +13,11 @@ struct MemorySource : Filter<IPLSRCBITMAP_PARAMS> {
   UTIL_COLORMODE readerMode;  ///< The working mode that `reader` was chosen for.
 };
 
-constexpr UTIL_COLORMODE kReadOnlyAsAyuv[] = {
-    UTIL_COLORMODE_AYUV4444,     UTIL_COLORMODE_BGR565G0,      UTIL_COLORMODE_RGB3553,  UTIL_COLORMODE_A8R8G8B8,
-    UTIL_COLORMODE_YUV422P,      UTIL_COLORMODE_YUV422_VY2UY1, UTIL_COLORMODE_YUV420SP, UTIL_COLORMODE_YUV420SP32,
-    UTIL_COLORMODE_YVU420SP,     UTIL_COLORMODE_YUV422SP,      UTIL_COLORMODE_YVU422SP, UTIL_COLORMODE_YUV420P,
-    UTIL_COLORMODE_ABGR8888,     UTIL_COLORMODE_YUV422_UY1VY2, UTIL_COLORMODE_RGB565G0, UTIL_COLORMODE_YUV422_Y1UY2V,
-    UTIL_COLORMODE_YUV422_Y1Y2UV};
+uint32_t workingModesFor(UTIL_COLORMODE mode) {
+  const bool onlyAyuv =
+      !findBlockReader(mode, UTIL_COLORMODE_ARGB8888) && findBlockReader(mode, UTIL_COLORMODE_AYUV4444);
+  return onlyAyuv ? int{UTIL_COLORMODE_AYUV4444} : IPL_MODES_PACKED;
+}
 
 IPLFilter* construct(IPL_SETPARAMS* setParams) {
   return constructFilter<MemorySource>({.name = "Source Memory",
@@ -44,8 +43,7 @@ ZOLERROR IPLSrcBitmap_SetParams(IPLFilter* filter, const void* params) {
   if (params == nullptr) return ZOLERR_OK;
   if (!isUsableBitmap(bitmap)) return ZOLERR_BAD_ARGUMENT;
   ZOL_TRY(setSourceSize(self, bitmap.width, bitmap.height));
-  self.modeMask =
-      std::ranges::count(kReadOnlyAsAyuv, bitmap.colorMode) != 0 ? int{UTIL_COLORMODE_AYUV4444} : IPL_MODES_PACKED;
+  self.modeMask = workingModesFor(bitmap.colorMode);
   self.view = bitmap;
   self.view.ownedData = nullptr;
   self.params.bitmap = &self.view;
