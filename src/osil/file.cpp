@@ -1,9 +1,12 @@
 #include "fotoquel/foundation/file.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "base/support/owned.h"
+#include "osil/file_identity.h"
 
 using namespace fotoquel;
 
@@ -32,7 +35,19 @@ const char* modeString(int32_t flags) {
 
 int32_t position32(long position) { return std::in_range<int32_t>(position) ? static_cast<int32_t>(position) : -1; }
 
+FileIdentity identityIn(const struct stat& status) { return {true, status.st_dev, status.st_ino}; }
+
 }  // namespace
+
+FileIdentity fotoquel::identityOf(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0 ? identityIn(status) : FileIdentity{};
+}
+
+FileIdentity fotoquel::identityOf(const OSLFILE* file) {
+  struct stat status;
+  return fstat(fileno(file->stream), &status) == 0 ? identityIn(status) : FileIdentity{};
+}
 
 ZOLERROR oslfile_open(const char* path, int32_t flags, OSLFILE** file) {
   if (path == nullptr || file == nullptr) return ZOLERR_BAD_ARGUMENT;

@@ -140,7 +140,9 @@ ZOLERROR qxstream_createMemFileStream(const char* path, QXSTREAM** stream) {
   ZOL_TRY(oslmemorymappedfile_asBuffer(mapping.get(), &view));
   Owned<BufferStream> kind = viewOf(view);
   if (kind) kind->mapping = std::move(mapping);
-  return createStream(kMappedOps, std::move(kind), stream);
+  ZOL_TRY(createStream(kMappedOps, std::move(kind), stream));
+  (*stream)->file = identityOf(path);
+  return ZOLERR_OK;
 }
 
 ZOLERROR qxstream_createMemFileOrFileStream(const char* path, uint32_t bufferSize, QXSTREAM** stream) {

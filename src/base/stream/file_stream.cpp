@@ -168,7 +168,9 @@ ZOLERROR qxstream_createFileStream(OSLFILE* file, uint32_t bufferSize, QXSTREAM*
   kind->position = saturate<uint32_t>(position);
   kind->fileSize = size >= 0 ? static_cast<uint32_t>(size) : kMaxPosition;
   kind->emptyWindow();
-  return createStream(kFileOps, std::move(kind), stream);
+  ZOL_TRY(createStream(kFileOps, std::move(kind), stream));
+  (*stream)->file = identityOf(file);
+  return ZOLERR_OK;
 }
 
 ZOLERROR qxstream_createFileStreamEx(const char* path, int32_t flags, uint32_t bufferSize, QXSTREAM** stream) {

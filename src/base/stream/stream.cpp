@@ -61,6 +61,8 @@ ZOLERROR fotoquel::qxstream_applyPendingSeek(QXSTREAM& stream) {
   return ZOLERR_OK;
 }
 
+FileIdentity fotoquel::identityOf(const QXSTREAM* stream) { return stream != nullptr ? stream->file : FileIdentity{}; }
+
 ZOLERROR qxstream_create(const QXSTREAM_OPS* ops, void* impl, QXSTREAM** stream) {
   if (stream == nullptr) return ZOLERR_BAD_ARGUMENT;
   *stream = nullptr;
@@ -82,6 +84,7 @@ ZOLERROR qxstream_clone(QXSTREAM* stream, QXSTREAM** clone) {
   if (stream == nullptr || clone == nullptr) return ZOLERR_BAD_ARGUMENT;
   if (stream->ops.clone == nullptr) return ZOLERR_NOT_SUPPORTED;
   ZOL_TRY(stream->ops.clone(stream->impl, clone));
+  (*clone)->file = stream->file;
   return ZOLERR_OK;
 }
 

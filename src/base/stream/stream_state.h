@@ -5,6 +5,7 @@
 
 #include "base/support/handles.h"
 #include "fotoquel/foundation/stream.h"
+#include "osil/file_identity.h"
 
 namespace fotoquel {
 
@@ -74,6 +75,7 @@ struct QXSTREAM {
   fotoquel::Owned<QXARRAY, qxarray_destroy> outerOrigins;
   int32_t byteOrder = QXSTREAM_LITTLE_ENDIAN;
   uintptr_t auxData = 0;
+  fotoquel::FileIdentity file;
 
   bool isReading() const { return read.requested || read.locked; }
   bool isWriting() const { return write.locked || write.responded; }
