@@ -147,7 +147,9 @@ ZOLERROR _createStream(ORBA_SESSION& session, std::initializer_list<MHA_FILTER*>
 
 ZOLERROR switchOutputConfigStandard(ORBA_SESSION& session) { return switchOutput(session, nullptr); }
 
-ZOLERROR _switchOutputConfigScreen(ORBA_SESSION& session, ORBA_SCREEN& screen) { return switchOutput(session, &screen); }
+ZOLERROR _switchOutputConfigScreen(ORBA_SESSION& session, ORBA_SCREEN& screen) {
+  return switchOutput(session, &screen);
+}
 
 // Only a stream's first input needs memory, so replacing one, or going back to an earlier route, cannot fail.
 ZOLERROR reroute(MHA_STREAM* from, MHA_STREAM* to, MHA_STREAM* downstream) {

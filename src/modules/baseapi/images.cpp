@@ -22,7 +22,8 @@ uint32_t orba_pixelByteSize(UTIL_COLORMODE mode) {
 ZOLERROR orba_calculateRawSize(int32_t width, int32_t height, uint32_t scanline, UTIL_COLORMODE mode, uint32_t* size) {
   if (size == nullptr) return ZOLERR_BAD_ARGUMENT;
   *size = 0;
-  if (!util_isValidImageDims(width, height) || !util_isValidColorMode(mode) || sizeProduct(scanline, height) > UINT32_MAX) {
+  if (!util_isValidImageDims(width, height) || !util_isValidColorMode(mode) ||
+      sizeProduct(scanline, height) > UINT32_MAX) {
     return ZOLERR_BAD_ARGUMENT;
   }
   *size = scanline != 0 ? scanline * height : util_calcMinimumByteSize(width, height, mode);
@@ -31,7 +32,9 @@ ZOLERROR orba_calculateRawSize(int32_t width, int32_t height, uint32_t scanline,
 
 ZOLERROR orba_createBuffer(uint32_t size, UTIL_BUFFER** buffer) { return util_createBuffer(size, buffer); }
 
-ZOLERROR orba_createBufferCopy(const UTIL_BUFFER* buffer, UTIL_BUFFER** copy) { return util_createBufferCopy(buffer, copy); }
+ZOLERROR orba_createBufferCopy(const UTIL_BUFFER* buffer, UTIL_BUFFER** copy) {
+  return util_createBufferCopy(buffer, copy);
+}
 
 void orba_destroyBuffer(UTIL_BUFFER* buffer) { util_destroyBuffer(buffer); }
 

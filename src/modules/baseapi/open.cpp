@@ -93,7 +93,9 @@ ZOLERROR setSource(ORBA_SESSION* session, Open open, Arguments... arguments) {
 }
 
 // Where a new session says that such a format is not supported, a replacement calls it a bad argument.
-bool lacksDecoder(ORBA_IMAGEFORMAT format) { return format >= ORBA_IMAGEFORMAT_RAW && format < ORBA_IMAGEFORMAT_UNKNOWN; }
+bool lacksDecoder(ORBA_IMAGEFORMAT format) {
+  return format >= ORBA_IMAGEFORMAT_RAW && format < ORBA_IMAGEFORMAT_UNKNOWN;
+}
 
 }  // namespace
 

@@ -39,7 +39,8 @@ const char* orba_getVersion(void) { return "5.3"; }
 const char* orba_uthGetProductIdentifier(void) { return "5.3.0.0"; }
 
 ZOLERROR orba_uthSetRenderBlockSize(ORBA_SESSION* session, int32_t shiftX, int32_t shiftY) {
-  if (std::min(shiftX, shiftY) < kMinBlockShift || std::max(shiftX, shiftY) > kMaxBlockShift) return ZOLERR_BAD_ARGUMENT;
+  if (std::min(shiftX, shiftY) < kMinBlockShift || std::max(shiftX, shiftY) > kMaxBlockShift)
+    return ZOLERR_BAD_ARGUMENT;
   ZOL_TRY(checkIdle(session));
   const UTIL_POINT shifts{shiftX, shiftY};
   if (std::exchange(session->blockShifts, shifts) != shifts) _onSessionChanged(*session);
@@ -54,7 +55,8 @@ ZOLERROR orba_uthSetRenderQuality(ORBA_SESSION* session, int32_t quality) {
 }
 
 ZOLERROR orba_uthSetSamplingMode(ORBA_SESSION* session, int32_t mode) {
-  if (session == nullptr || (mode != ORBA_SAMPLING_FOUR_POINTS && mode != ORBA_SAMPLING_BILINEAR)) return ZOLERR_BAD_ARGUMENT;
+  if (session == nullptr || (mode != ORBA_SAMPLING_FOUR_POINTS && mode != ORBA_SAMPLING_BILINEAR))
+    return ZOLERR_BAD_ARGUMENT;
   session->sampling = mode == ORBA_SAMPLING_BILINEAR ? IPLFADJUST_SAMPLE_BILINEAR : IPLFADJUST_SAMPLE_FOUR_POINTS;
   return ZOLERR_OK;
 }
@@ -106,7 +108,8 @@ ZOLERROR orba_uthSetDrelDecodeMode(ORBA_SESSION* session, uint32_t mode) {
   VOSKEL_DECODER* thumbnail = thumbnailDecoder(*session);
   if (thumbnail == nullptr) return ZOLERR_OK;
   if (mode > ORBA_DECODE_FASTEST) return ZOLERR_BAD_ARGUMENT;
-  ZOL_TRY(voskel_setSubsamplingMode(thumbnail, mode >= ORBA_DECODE_FAST ? VOSKEL_SUBSAMPLING_FAST : VOSKEL_SUBSAMPLING_BEST));
+  ZOL_TRY(voskel_setSubsamplingMode(thumbnail,
+                                    mode >= ORBA_DECODE_FAST ? VOSKEL_SUBSAMPLING_FAST : VOSKEL_SUBSAMPLING_BEST));
   voskel_setDecodeMode(thumbnail, coefficientMode(mode));
   return onPixelsChanged(*session);
 }

@@ -41,13 +41,15 @@ ZOLERROR IPLFBrightness_OnPreRender(IPLFilter* filter, IPL_PINRECORD*, IPL_PINRE
   Brightness& self = filterAs<Brightness>(filter);
   const int k = self.params * kLevelsPerPercent >> ZOLFIXED_SHIFT;  // How far to go, in 256ths.
   self.luma = tabulate([k](int y) { return y + ((k > 0 ? kBrightestLevel - y : y) * k >> 8); });
-  self.chroma = tabulate([k](int c) { return k > 0 ? c + ((kNeutralChroma - c) * k >> 8) : c - ((kNeutralChroma - c) * k >> 8); });
+  self.chroma = tabulate(
+      [k](int c) { return k > 0 ? c + ((kNeutralChroma - c) * k >> 8) : c - ((kNeutralChroma - c) * k >> 8); });
   return ZOLERR_OK;
 }
 
 ZOLERROR IPLFBrightness_OnRenderResponse(IPLFilter* filter, IPL_PINRECORD* out, IPL_PINRECORD* in) {
   const Brightness& self = filterAs<Brightness>(filter);
-  for (Ayuv& pixel : pixelsOf<Ayuv>(*in)) pixel = {pixel.a, self.luma[pixel.y], self.chroma[pixel.u], self.chroma[pixel.v]};
+  for (Ayuv& pixel : pixelsOf<Ayuv>(*in))
+    pixel = {pixel.a, self.luma[pixel.y], self.chroma[pixel.u], self.chroma[pixel.v]};
   return passBlockOn(out, in);
 }
 

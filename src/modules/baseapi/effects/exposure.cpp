@@ -48,10 +48,13 @@ ToneCurve brighteningCurve(float gain) {
   uint32_t steepness = (kSteepnessPerGain * fixedGain >> ZOLFIXED_SHIFT) + kHalf;
   if (steepness > kKnee) steepness = static_cast<uint32_t>(kKnee + (gain - kUnitGain) / kExcessRange * kAboveKnee);
   uint32_t midpoint = (ZOLFIXED_ONE << 8) / ((fixedGain / kGainPerHalving + ZOLFIXED_ONE) >> 8);
-  if (gain > kUnitGain) midpoint = static_cast<uint32_t>(static_cast<float>(midpoint) * ((kMaxGain - gain) / kExcessRange));
+  if (gain > kUnitGain)
+    midpoint = static_cast<uint32_t>(static_cast<float>(midpoint) * ((kMaxGain - gain) / kExcessRange));
 
   return tabulate([=](int level) {
-    return clampToFraction(zolmath_ixGain(level << 8, static_cast<ZOLFIXED>(steepness), static_cast<ZOLFIXED>(midpoint))) >> 8;
+    return clampToFraction(
+               zolmath_ixGain(level << 8, static_cast<ZOLFIXED>(steepness), static_cast<ZOLFIXED>(midpoint))) >>
+           8;
   });
 }
 
@@ -64,7 +67,8 @@ ToneCurve darkeningCurve(float loss) {
   constexpr float kFadePerLoss = 248.24243f;
 
   const ZOLFIXED depth = toFixed(std::min(loss, kKnee));
-  const auto drop = static_cast<ZOLFIXED>(kBiasPerLoss * depth >> ZOLFIXED_SHIFT) + (zolmath_ixLn(depth) * kBiasPerLog >> 8);
+  const auto drop =
+      static_cast<ZOLFIXED>(kBiasPerLoss * depth >> ZOLFIXED_SHIFT) + (zolmath_ixLn(depth) * kBiasPerLog >> 8);
   const ZOLFIXED bias = std::min((ZOLFIXED_ONE - drop) >> 1, kHalf);  // The logarithm of a tiny loss would brighten.
   const ZOLFIXED identity = kIdentityShare - static_cast<ZOLFIXED>(std::max(loss - kKnee, 0.0f) * kFadePerLoss);
 
@@ -99,7 +103,9 @@ ZOLERROR IPLFExposure_OnPreRender(IPLFilter* filter, IPL_PINRECORD*, IPL_PINRECO
   Exposure& self = filterAs<Exposure>(filter);
   const auto [gain, gamma, mode] = self.params;
   if (!isSound(self.params)) return ZOLERR_BAD_ARGUMENT;  // Refused, but stored.
-  self.curve = mode == IPLFEXPOSURE_GAMMA ? gammaCurve(gamma) : gain >= 0 ? brighteningCurve(gain) : darkeningCurve(-gain);
+  self.curve = mode == IPLFEXPOSURE_GAMMA ? gammaCurve(gamma)
+               : gain >= 0                ? brighteningCurve(gain)
+                                          : darkeningCurve(-gain);
   return ZOLERR_OK;
 }
 
@@ -113,7 +119,9 @@ ZOLERROR IPLFExposure_OnRenderResponse(IPLFilter* filter, IPL_PINRECORD* out, IP
   return passBlockOn(out, in);
 }
 
-ZOLERROR orba_beginExposure(ORBA_SESSION* session) { return _genericBeginEffect(session, kExposure, sizeof(IPLFEXPOSURE_PARAMS)); }
+ZOLERROR orba_beginExposure(ORBA_SESSION* session) {
+  return _genericBeginEffect(session, kExposure, sizeof(IPLFEXPOSURE_PARAMS));
+}
 
 ZOLERROR orba_setExposure(ORBA_SESSION* session, float exposure) {
   if (!isWithin(exposure, -1, kMaxExposure)) return ZOLERR_BAD_ARGUMENT;

@@ -36,7 +36,9 @@ ZOLERROR orba_setFlip(ORBA_SESSION* session, uint32_t flip) {
 
 ZOLERROR orba_endFlip(ORBA_SESSION* session) { return _genericEndEffect(session, kFlip); }
 
-ZOLERROR orba_beginRotate(ORBA_SESSION* session) { return _genericBeginEffect(session, kRotate, sizeof(IPLFROTATE90_PARAMS)); }
+ZOLERROR orba_beginRotate(ORBA_SESSION* session) {
+  return _genericBeginEffect(session, kRotate, sizeof(IPLFROTATE90_PARAMS));
+}
 
 ZOLERROR orba_setRotate(ORBA_SESSION* session, ORBA_ROTATION rotation) {
   if (rotation > ORBA_ROTATE_NONE) return ZOLERR_BAD_ARGUMENT;

@@ -40,7 +40,9 @@ struct LevelRange {
   int low;
   int high;
 
-  ZOLFIXED spread(int level) const { return high > low ? clampToFraction((level - low) * (ZOLFIXED_ONE / (high - low))) : 0; }
+  ZOLFIXED spread(int level) const {
+    return high > low ? clampToFraction((level - low) * (ZOLFIXED_ONE / (high - low))) : 0;
+  }
   LevelRange orAllIfFlat() const { return low != high ? *this : LevelRange{0, kToneLevels}; }
 };
 
@@ -54,10 +56,11 @@ void smooth(Plane<const uint8_t> luma, Plane<uint8_t> mean) {
   constexpr int kSide = 2 * kSmoothingRadius + 1;
   for (int y = 0; y < luma.height; ++y) {
     for (int x = 0; x < luma.width; ++x) {
-      const Plane<const uint8_t> window =
-          luma.crop(intersection({x - kSmoothingRadius, y - kSmoothingRadius, kSide, kSide}, {0, 0, luma.width, luma.height}));
+      const Plane<const uint8_t> window = luma.crop(
+          intersection({x - kSmoothingRadius, y - kSmoothingRadius, kSide, kSide}, {0, 0, luma.width, luma.height}));
       int sum = 0;
-      for (int row = 0; row < window.height; ++row) sum = std::accumulate(window.row(row), window.row(row) + window.width, sum);
+      for (int row = 0; row < window.height; ++row)
+        sum = std::accumulate(window.row(row), window.row(row) + window.width, sum);
       mean.at(x, y) = static_cast<uint8_t>(sum / (window.width * window.height));
     }
   }
@@ -73,7 +76,8 @@ MapStatistics gatherStatistics(const LocalBoost& self) {
       range = {std::min(range.low, around), std::max(range.high, around)};
     }
   }
-  for (Histogram* counts : {&statistics.dark, &statistics.bright}) std::partial_sum(counts->begin(), counts->end(), counts->begin());
+  for (Histogram* counts : {&statistics.dark, &statistics.bright})
+    std::partial_sum(counts->begin(), counts->end(), counts->begin());
   return statistics;
 }
 
@@ -104,7 +108,8 @@ void buildLumaCurves(LocalBoost& self, const MapStatistics& statistics) {
   const Params params = self.params;
   const uint32_t darkCells = statistics.dark.back();
   const LevelRange dark = LevelRange{firstLevelReaching(statistics.dark, darkCells / kOutlierShare),
-                                     firstLevelReaching(statistics.dark, darkCells)}.orAllIfFlat();
+                                     firstLevelReaching(statistics.dark, darkCells)}
+                              .orAllIfFlat();
   const int brightest = firstLevelReaching(statistics.bright, statistics.bright.back());
   const LevelRange bright{0, brightest != 0 ? brightest : dark.high};
 
@@ -136,7 +141,8 @@ struct MapPosition {
 // Chroma grows with luma, up to twice, so that lifted shadows keep their colour.
 Ayuv boost(const LocalBoost& self, Ayuv pixel, int brightness) {
   const int y = mix(self.darkCurve[pixel.y], self.brightCurve[pixel.y], brightness);
-  const int gain = (std::clamp<ZOLFIXED>(self.reciprocals[pixel.y / 2] * (y / 2), ZOLFIXED_ONE, 2 * ZOLFIXED_ONE) + 128) >> 8;
+  const int gain =
+      (std::clamp<ZOLFIXED>(self.reciprocals[pixel.y / 2] * (y / 2), ZOLFIXED_ONE, 2 * ZOLFIXED_ONE) + 128) >> 8;
   const auto amplify = [gain](int chroma) { return clampToByte(mix(kNeutralChroma, chroma, gain)); };
   return {pixel.a, static_cast<uint8_t>(y), amplify(pixel.u), amplify(pixel.v)};
 }
@@ -185,7 +191,8 @@ ZOLERROR IPLFLocalIntensityBoost_SetParams(IPLFilter* filter, const void* params
 ZOLERROR IPLFLocalIntensityBoost_OnSetViewport(IPLFilter* filter) {
   LocalBoost& self = filterAs<LocalBoost>(filter);
   int decimation = 1;
-  while (decimation < kMaxDecimation && std::max(self.viewport.width, self.viewport.height) / decimation > kPreferredMapSide) {
+  while (decimation < kMaxDecimation &&
+         std::max(self.viewport.width, self.viewport.height) / decimation > kPreferredMapSide) {
     decimation *= 2;
   }
   const int width = self.viewport.width / decimation + 1;
@@ -251,7 +258,9 @@ ZOLERROR IPLFLocalIntensityBoost_OnRenderResponse(IPLFilter* filter, IPL_PINRECO
   return passBlockOn(out, in);
 }
 
-ZOLERROR orba_beginLocalBoost(ORBA_SESSION* session) { return _genericBeginEffect(session, kLocalBoost, sizeof(Params)); }
+ZOLERROR orba_beginLocalBoost(ORBA_SESSION* session) {
+  return _genericBeginEffect(session, kLocalBoost, sizeof(Params));
+}
 
 ZOLERROR orba_setLocalBoost(ORBA_SESSION* session, const float* gamma, const float* darkGain, const float* brightGain,
                             const float* strength, const uint32_t* level) {
@@ -263,10 +272,12 @@ ZOLERROR orba_setLocalBoost(ORBA_SESSION* session, const float* gamma, const flo
   }
   const auto isGamma = [](float value) { return value >= 0.1f && value < 5; };
   const auto isGain = [](float value) { return value >= 0.5f && value < 1; };
-  if (absent != 0 || !isGamma(*gamma) || !isGain(*darkGain) || !isGain(*brightGain) || !isWithin(*strength, 0, kFullStrength)) {
+  if (absent != 0 || !isGamma(*gamma) || !isGain(*darkGain) || !isGain(*brightGain) ||
+      !isWithin(*strength, 0, kFullStrength)) {
     return ZOLERR_BAD_ARGUMENT;
   }
-  return setEffect(session, kLocalBoost, Params{toFixed(*gamma), toFixed(*darkGain), toFixed(*brightGain), static_cast<uint32_t>(*strength)});
+  return setEffect(session, kLocalBoost,
+                   Params{toFixed(*gamma), toFixed(*darkGain), toFixed(*brightGain), static_cast<uint32_t>(*strength)});
 }
 
 ZOLERROR orba_endLocalBoost(ORBA_SESSION* session) { return _genericEndEffect(session, kLocalBoost); }

@@ -29,7 +29,8 @@ ZOLERROR setBlock(ORBA_SESSION* session, bool ORBA_SESSION::*flag, bool block) {
 
 namespace fotoquel {
 
-ZOLERROR _applyStdEffect(ORBA_SESSION* session, const EffectClass& effect, EffectTarget target, void* params, MHA_FILTER** filter) {
+ZOLERROR _applyStdEffect(ORBA_SESSION* session, const EffectClass& effect, EffectTarget target, void* params,
+                         MHA_FILTER** filter) {
   ZOL_TRY(checkIdle(session));
   MHA_FILTER* changed = findFilter(session, effect.id, target);
   // A change of the newest effect joins the step that made it.
@@ -117,8 +118,14 @@ MHA_FILTER* xmif_getFilterIfAdded(ORBA_SESSION* session, uint32_t effectId) {
   return filter;
 }
 
-ZOLERROR xmif_blockUndo(ORBA_SESSION* session, int block) { return setBlock(session, &ORBA_SESSION::undoBlocked, block != 0); }
+ZOLERROR xmif_blockUndo(ORBA_SESSION* session, int block) {
+  return setBlock(session, &ORBA_SESSION::undoBlocked, block != 0);
+}
 
-ZOLERROR xmif_blockZoom(ORBA_SESSION* session, int block) { return setBlock(session, &ORBA_SESSION::zoomBlocked, block == 1); }
+ZOLERROR xmif_blockZoom(ORBA_SESSION* session, int block) {
+  return setBlock(session, &ORBA_SESSION::zoomBlocked, block == 1);
+}
 
-ZOLERROR xmif_blockPan(ORBA_SESSION* session, int block) { return setBlock(session, &ORBA_SESSION::panBlocked, block == 1); }
+ZOLERROR xmif_blockPan(ORBA_SESSION* session, int block) {
+  return setBlock(session, &ORBA_SESSION::panBlocked, block == 1);
+}

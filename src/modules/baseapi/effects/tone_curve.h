@@ -25,6 +25,8 @@ constexpr ToneCurve tabulate(Curve curve) {
 constexpr ZOLFIXED toFixed(float value) { return static_cast<ZOLFIXED>(value * static_cast<float>(ZOLFIXED_ONE)); }
 
 /// Keeps a Q16.16 value in [0, 1).
-constexpr ZOLFIXED clampToFraction(ZOLFIXED value) { return value < 0 ? 0 : value < ZOLFIXED_ONE ? value : ZOLFIXED_ONE - 1; }
+constexpr ZOLFIXED clampToFraction(ZOLFIXED value) {
+  return value < 0 ? 0 : value < ZOLFIXED_ONE ? value : ZOLFIXED_ONE - 1;
+}
 
 }  // namespace fotoquel

@@ -70,7 +70,9 @@ bool undoIsBlocked(const ORBA_SESSION& session) {
 }  // namespace
 
 ZOLERROR fotoquel::_addURInternalFilterUpdate(ORBA_SESSION& session, MHA_FILTER* filter, void* saved, void** slot) {
-  return addRecord(session, {.undo = _undoInternalFilterUpdate, .destroy = _purgeInternalFilterUpdate, .a = filter, .b = saved, .c = slot});
+  return addRecord(
+      session,
+      {.undo = _undoInternalFilterUpdate, .destroy = _purgeInternalFilterUpdate, .a = filter, .b = saved, .c = slot});
 }
 
 ZOLERROR xmif_beginRevertableAction(ORBA_SESSION* session) {
@@ -106,7 +108,8 @@ ZOLERROR xmif_insertFilter(ORBA_SESSION* session, MHA_FILTER* filter, int previe
   ZOL_TRY(releaseWithStep<releaseAnalysis>(*session, nullptr));
   forget.dismiss();
 
-  ZOL_TRY(recorded(*session, [&](MHA_CONTEXT*) { return mha_insertFilter(session->userStream.get(), filter, MHA_INSERT_BEFORE); }));
+  ZOL_TRY(recorded(
+      *session, [&](MHA_CONTEXT*) { return mha_insertFilter(session->userStream.get(), filter, MHA_INSERT_BEFORE); }));
   if (preview != 0) _dsoActivate(*session, filter);
   _onSessionChanged(*session);
   return ZOLERR_OK;

@@ -97,7 +97,8 @@ ZOLERROR RenderJob::beginGraph(ORBA_SESSION& session) {
 ZOLERROR RenderJob::step() {
   if (session_ == nullptr) return outcome_;
   switch (phase_) {
-    case Phase::kIndexing: return afterPreparationStep(qxsessionsourcevoskel_iteratePrepare(baseapi_getVoskelSource(*session_)));
+    case Phase::kIndexing:
+      return afterPreparationStep(qxsessionsourcevoskel_iteratePrepare(baseapi_getVoskelSource(*session_)));
     case Phase::kPreparingRegions: return afterPreparationStep(zoliterator_iterate(preparation_.get()));
     case Phase::kBlocks: return renderBlock();
     case Phase::kDirect: return decodeBand();
@@ -151,7 +152,8 @@ IPLFADJUST_PARAMS placement(const ORBA_SESSION& session, ORBA_OUTPUTOPTION optio
   return {.fit = fit, .center = fit, .sampling = session.sampling};
 }
 
-ZOLERROR setUpStandardOutput(ORBA_SESSION& session, const IPLFADJUST_PARAMS& adjust, MHA_FILTER* sink, const void* sinkParams) {
+ZOLERROR setUpStandardOutput(ORBA_SESSION& session, const IPLFADJUST_PARAMS& adjust, MHA_FILTER* sink,
+                             const void* sinkParams) {
   ZOL_TRY(switchOutputConfigStandard(session));
   MHA_STREAM* output = session.standardOutput.get();
   if (mha_getEndFilter(output) != sink) ZOL_TRY(mha_replaceEndFilter(output, sink));

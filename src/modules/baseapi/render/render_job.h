@@ -59,11 +59,12 @@ class RenderJob {
 IPLFADJUST_PARAMS placement(const ORBA_SESSION& session, ORBA_OUTPUTOPTION option);
 
 /// Makes the standard output the current one and lets it end in `sink`, with these parameters.
-ZOLERROR setUpStandardOutput(ORBA_SESSION& session, const IPLFADJUST_PARAMS& adjust, MHA_FILTER* sink, const void* sinkParams);
+ZOLERROR setUpStandardOutput(ORBA_SESSION& session, const IPLFADJUST_PARAMS& adjust, MHA_FILTER* sink,
+                             const void* sinkParams);
 
 /// Renders through the graph into all of a bitmap. `dither` holds IPLSINK flags.
-ZOLERROR renderIntoBitmap(ORBA_SESSION& session, const QXBITMAP& bitmap, const IPLFADJUST_PARAMS& adjust, uint32_t dither,
-                          ZOLITERATOR** iterator);
+ZOLERROR renderIntoBitmap(ORBA_SESSION& session, const QXBITMAP& bitmap, const IPLFADJUST_PARAMS& adjust,
+                          uint32_t dither, ZOLITERATOR** iterator);
 
 /// The IPLSINK flags that an image's colour mode asks for.
 uint32_t ditherOf(UTIL_COLORMODE mode);
@@ -72,6 +73,8 @@ constexpr bool isValidOutputSize(int32_t width, int32_t height) {
   return std::min(width, height) >= 1 && std::max(width, height) <= ORBA_MAX_OUTPUT_SIDE;
 }
 
-constexpr bool isValidOutputOption(ORBA_OUTPUTOPTION option) { return option == ORBA_OUTPUT_FIT || option == ORBA_OUTPUT_STRETCH; }
+constexpr bool isValidOutputOption(ORBA_OUTPUTOPTION option) {
+  return option == ORBA_OUTPUT_FIT || option == ORBA_OUTPUT_STRETCH;
+}
 
 }  // namespace fotoquel

@@ -91,7 +91,8 @@ bool isXmpPacket(const UTIL_BUFFER& packet) {
 
 }  // namespace
 
-ZOLERROR orba_renderToFile(ORBA_SESSION* session, const char* path, int32_t width, int32_t height, ORBA_OUTPUTOPTION option, ORBA_IMAGEFORMAT format, ZOLITERATOR** iterator) {
+ZOLERROR orba_renderToFile(ORBA_SESSION* session, const char* path, int32_t width, int32_t height,
+                           ORBA_OUTPUTOPTION option, ORBA_IMAGEFORMAT format, ZOLITERATOR** iterator) {
   const JpegRequest request{session, {width, height}, option, format, iterator};
   ZOL_TRY(request.check(path));
   // Opening would truncate the picture that is still to be read.
@@ -101,7 +102,8 @@ ZOLERROR orba_renderToFile(ORBA_SESSION* session, const char* path, int32_t widt
   return renderToStream(request, output.stream.get(), output);
 }
 
-ZOLERROR orba_renderToFileHandle(ORBA_SESSION* session, OSLFILE* file, int32_t width, int32_t height, ORBA_OUTPUTOPTION option, ORBA_IMAGEFORMAT format, ZOLITERATOR** iterator) {
+ZOLERROR orba_renderToFileHandle(ORBA_SESSION* session, OSLFILE* file, int32_t width, int32_t height,
+                                 ORBA_OUTPUTOPTION option, ORBA_IMAGEFORMAT format, ZOLITERATOR** iterator) {
   const JpegRequest request{session, {width, height}, option, format, iterator};
   ZOL_TRY(request.check(file));
   EncodedOutput output;
@@ -109,7 +111,9 @@ ZOLERROR orba_renderToFileHandle(ORBA_SESSION* session, OSLFILE* file, int32_t w
   return renderToStream(request, output.stream.get(), output);
 }
 
-ZOLERROR orba_renderToBuffer(ORBA_SESSION* session, UTIL_BUFFER* buffer, uint32_t maximumSize, int32_t width, int32_t height, ORBA_OUTPUTOPTION option, ORBA_IMAGEFORMAT format, ZOLITERATOR** iterator) {
+ZOLERROR orba_renderToBuffer(ORBA_SESSION* session, UTIL_BUFFER* buffer, uint32_t maximumSize, int32_t width,
+                             int32_t height, ORBA_OUTPUTOPTION option, ORBA_IMAGEFORMAT format,
+                             ZOLITERATOR** iterator) {
   const JpegRequest request{session, {width, height}, option, format, iterator};
   ZOL_TRY(request.check(buffer));
   if (buffer == session->input.buffer) return ZOLERR_NOT_ALLOWED;
@@ -118,14 +122,16 @@ ZOLERROR orba_renderToBuffer(ORBA_SESSION* session, UTIL_BUFFER* buffer, uint32_
   return renderToStream(request, output.stream.get(), output);
 }
 
-ZOLERROR orba_render(ORBA_SESSION* session, QXSTREAM* stream, int32_t width, int32_t height, ORBA_OUTPUTOPTION option, ORBA_IMAGEFORMAT format, ZOLITERATOR** iterator) {
+ZOLERROR orba_render(ORBA_SESSION* session, QXSTREAM* stream, int32_t width, int32_t height, ORBA_OUTPUTOPTION option,
+                     ORBA_IMAGEFORMAT format, ZOLITERATOR** iterator) {
   const JpegRequest request{session, {width, height}, option, format, iterator};
   ZOL_TRY(request.check(stream));
   EncodedOutput output;
   return renderToStream(request, stream, output);
 }
 
-ZOLERROR orba_renderToEncoder(ORBA_SESSION* session, QXENCODER* encoder, int32_t width, int32_t height, ORBA_OUTPUTOPTION option, ZOLITERATOR** iterator) {
+ZOLERROR orba_renderToEncoder(ORBA_SESSION* session, QXENCODER* encoder, int32_t width, int32_t height,
+                              ORBA_OUTPUTOPTION option, ZOLITERATOR** iterator) {
   const JpegRequest request{session, {width, height}, option, ORBA_IMAGEFORMAT_JPEG, iterator};
   ZOL_TRY(request.check(encoder));
   ZOL_TRY(setupVortaForEncoder(request, encoder));
@@ -143,11 +149,17 @@ ZOLERROR orba_setJpegQuality(ORBA_SESSION* session, float quality) {
   return ZOLERR_OK;
 }
 
-ZOLERROR xmif_setEXIFData(ORBA_SESSION* session, const UTIL_BUFFER* data) { return setMetadata(session, &JpegSettings::exif, data); }
+ZOLERROR xmif_setEXIFData(ORBA_SESSION* session, const UTIL_BUFFER* data) {
+  return setMetadata(session, &JpegSettings::exif, data);
+}
 
-ZOLERROR xmif_setXMPData(ORBA_SESSION* session, const UTIL_BUFFER* data) { return setMetadata(session, &JpegSettings::xmp, data); }
+ZOLERROR xmif_setXMPData(ORBA_SESSION* session, const UTIL_BUFFER* data) {
+  return setMetadata(session, &JpegSettings::xmp, data);
+}
 
-ZOLERROR xmif_setAUXData(ORBA_SESSION* session, const UTIL_BUFFER* data) { return setMetadata(session, &JpegSettings::extraSegments, data); }
+ZOLERROR xmif_setAUXData(ORBA_SESSION* session, const UTIL_BUFFER* data) {
+  return setMetadata(session, &JpegSettings::extraSegments, data);
+}
 
 ZOLERROR orba_addXmpDataFromBuffer(ORBA_SESSION* session, const UTIL_BUFFER* xmp) {
   return xmp == nullptr || isXmpPacket(*xmp) ? xmif_setXMPData(session, xmp) : ZOLERR_BAD_ARGUMENT;

@@ -9,7 +9,8 @@ using namespace fotoquel;
 
 namespace {
 
-static_assert(int{ORBA_OUTPUT_ERROR_DIFFUSION} == IPLSINK_ERROR_DIFFUSION && int{ORBA_OUTPUT_ORDERED_DITHER} == IPLSINK_ORDERED_DITHER);
+static_assert(int{ORBA_OUTPUT_ERROR_DIFFUSION} == IPLSINK_ERROR_DIFFUSION &&
+              int{ORBA_OUTPUT_ORDERED_DITHER} == IPLSINK_ORDERED_DITHER);
 
 // An untouched baseline JPEG at its own size needs neither the graph nor an index.
 bool canDecodeDirectly(const ORBA_SESSION& session, const ZOLIMAGE& image) {
@@ -41,7 +42,8 @@ bool isRefusal(ZOLERROR result) {
          result == ZOLERR_BAD_SIZE || result == ZOLERR_UNSUPPORTED_FORMAT;
 }
 
-ZOLERROR renderIntoImage(ORBA_SESSION& session, const ZOLIMAGE& image, ORBA_OUTPUTOPTION option, ZOLITERATOR** iterator) {
+ZOLERROR renderIntoImage(ORBA_SESSION& session, const ZOLIMAGE& image, ORBA_OUTPUTOPTION option,
+                         ZOLITERATOR** iterator) {
   if (!util_isValidImage(&image) || !isValidOutputColorMode(image.colorMode)) return ZOLERR_BAD_ARGUMENT;
   if (canDecodeDirectly(session, image)) {
     DirectDecode decode;
@@ -56,7 +58,8 @@ ZOLERROR renderIntoImage(ORBA_SESSION& session, const ZOLIMAGE& image, ORBA_OUTP
 
 }  // namespace
 
-ZOLERROR fotoquel::renderIntoBitmap(ORBA_SESSION& session, const QXBITMAP& bitmap, const IPLFADJUST_PARAMS& adjust, uint32_t dither, ZOLITERATOR** iterator) {
+ZOLERROR fotoquel::renderIntoBitmap(ORBA_SESSION& session, const QXBITMAP& bitmap, const IPLFADJUST_PARAMS& adjust,
+                                    uint32_t dither, ZOLITERATOR** iterator) {
   const IPLSINKBITMAP_PARAMS sink{bitmap, {0, 0, bitmap.width, bitmap.height}, dither};
   ZOL_TRY(setUpStandardOutput(session, adjust, session.bitmapSink.get(), &sink));
   return RenderJob::runGraph(session, iterator);
@@ -72,15 +75,18 @@ uint32_t fotoquel::ditherOf(UTIL_COLORMODE mode) {
 }
 
 ZOLERROR orba_renderToBitmap(ORBA_SESSION* session, const QXBITMAP* bitmap, uint32_t options) {
-  if (!qxbitmaputil_isValidBitmap(bitmap) || !isValidOutputSize(bitmap->width, bitmap->height)) return ZOLERR_BAD_ARGUMENT;
+  if (!qxbitmaputil_isValidBitmap(bitmap) || !isValidOutputSize(bitmap->width, bitmap->height))
+    return ZOLERR_BAD_ARGUMENT;
   ZOL_TRY(checkIdle(session));
   if (!isValidOutputColorMode(bitmap->colorMode)) return ZOLERR_BAD_ARGUMENT;
   return renderIntoBitmap(*session, *bitmap, placement(*session, options & ORBA_OUTPUT_STRETCH), options, nullptr);
 }
 
-ZOLERROR orba_renderAsRawToBuffer(ORBA_SESSION* session, ZOLIMAGE* image, ORBA_OUTPUTOPTION option, ZOLITERATOR** iterator) {
+ZOLERROR orba_renderAsRawToBuffer(ORBA_SESSION* session, ZOLIMAGE* image, ORBA_OUTPUTOPTION option,
+                                  ZOLITERATOR** iterator) {
   if (iterator != nullptr) *iterator = nullptr;
-  if (image == nullptr || !isValidOutputOption(option) || !isValidOutputSize(image->width, image->height)) return ZOLERR_BAD_ARGUMENT;
+  if (image == nullptr || !isValidOutputOption(option) || !isValidOutputSize(image->width, image->height))
+    return ZOLERR_BAD_ARGUMENT;
   ZOL_TRY(checkIdle(session));
   if (image->buffer != nullptr) return renderIntoImage(*session, *image, option, iterator);
 

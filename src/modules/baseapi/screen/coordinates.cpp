@@ -24,7 +24,9 @@ ZOLERROR toCurrent(const ORBA_SCREEN& screen, const OwnedFilterHandle& from, UTI
   return mha_transformCoordinate(session.context.get(), from.get(), session.lastBridge.get(), &given, &point);
 }
 
-ZOLERROR screenToCurrent(ORBA_SCREEN& screen, UTIL_POINT& point) { return toCurrent(screen, screen.graph->sink, point); }
+ZOLERROR screenToCurrent(ORBA_SCREEN& screen, UTIL_POINT& point) {
+  return toCurrent(screen, screen.graph->sink, point);
+}
 
 ZOLERROR canvasToCurrent(ORBA_SCREEN& screen, UTIL_POINT& point) {
   UTIL_RECT canvas;
@@ -66,14 +68,12 @@ ZOLERROR orba_coordCanvasToCurrent(ORBA_SCREEN* screen, UTIL_POINT* point) {
 }
 
 ZOLERROR orba_coordCurrentToScreen(ORBA_SCREEN* screen, UTIL_POINT* point) {
-  return withScreenLaidOut(screen, point, [=](ORBA_SCREEN& self) {
-    return fromCurrent<screenToCurrent>(self, self.turnedSize(), *point);
-  });
+  return withScreenLaidOut(
+      screen, point, [=](ORBA_SCREEN& self) { return fromCurrent<screenToCurrent>(self, self.turnedSize(), *point); });
 }
 
 ZOLERROR orba_coordCurrentToCanvas(ORBA_SCREEN* screen, UTIL_POINT* point) {
   constexpr UTIL_SIZE kFarCorner{4096, 4096};  // Far enough to lie pixels of the picture away at any zoom.
-  return withScreenLaidOut(screen, point, [=](ORBA_SCREEN& self) {
-    return fromCurrent<canvasToCurrent>(self, kFarCorner, *point);
-  });
+  return withScreenLaidOut(screen, point,
+                           [=](ORBA_SCREEN& self) { return fromCurrent<canvasToCurrent>(self, kFarCorner, *point); });
 }

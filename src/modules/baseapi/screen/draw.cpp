@@ -54,7 +54,8 @@ UTIL_RECT centredOn(const ORBA_SCREEN& screen, int32_t width, int32_t height) {
 // Sharpening and colour adjustment must not reach the margins, so the area shrinks to the picture.
 ZOLERROR shrinkToPicture(ORBA_SCREEN& screen, UTIL_SIZE turnedPicture) {
   const auto scaled = [&](int32_t screenSide, int32_t pictureSide, int32_t otherSide) {
-    return truncated(static_cast<float>(screenSide) * screen.zoom / static_cast<float>(pictureSide) * static_cast<float>(otherSide));
+    return truncated(static_cast<float>(screenSide) * screen.zoom / static_cast<float>(pictureSide) *
+                     static_cast<float>(otherSide));
   };
   screen.area = centredOn(screen, scaled(screen.image.height, turnedPicture.height, turnedPicture.width),
                           scaled(screen.image.width, turnedPicture.width, turnedPicture.height));
@@ -94,7 +95,8 @@ ZOLERROR layOutScreen(ORBA_SCREEN& screen) {
   if (_screenImageIsSmaller(screen, picture)) return _screenCenterSmallImage(screen, picture);
 
   screen.zoomPercent = truncated(screen.zoom * kPercent);
-  if (mha_isEnabled(screen.graph->sharpen.get()) || mha_isEnabled(screen.graph->colors.get())) return shrinkToPicture(screen, picture);
+  if (mha_isEnabled(screen.graph->sharpen.get()) || mha_isEnabled(screen.graph->colors.get()))
+    return shrinkToPicture(screen, picture);
   screen.area = screen.bounds();
   return _screenUpdateFilterParams(screen);
 }

@@ -37,7 +37,8 @@ ZOLERROR _dsoInitScreen(ORBA_SCREEN& screen) {
   ZOL_TRY(_createFilter(session, IPLFAdjust_Construct, graph.previewAdjust));
   const IPLFADJUST_PARAMS fitted = placement(session, ORBA_OUTPUT_FIT);
   ZOL_TRY(mha_setParams(graph.previewAdjust.get(), &fitted));
-  ZOL_TRY(_createStream(session, {graph.previewSource.get(), graph.previewRotate.get(), graph.previewAdjust.get()}, graph.previewStream));
+  ZOL_TRY(_createStream(session, {graph.previewSource.get(), graph.previewRotate.get(), graph.previewAdjust.get()},
+                        graph.previewStream));
   return mha_setInsertPoint(graph.previewStream.get(), graph.previewRotate.get());
 }
 

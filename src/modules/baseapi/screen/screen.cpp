@@ -16,8 +16,12 @@ ZOLERROR buildGraph(ORBA_SCREEN& screen) {
   ZOL_TRY(_createFilter(session, IPLFColorModes_Construct, graph.colors));
   ZOL_TRY(_createFilter(session, IPLFScreenOverlay_Construct, graph.overlay));
   ZOL_TRY(_createFilter(session, IPLSinkMemory_Construct, graph.sink));
-  ZOL_TRY(_createStream(session, {graph.rotate.get(), graph.adjust.get(), graph.sharpen.get(), graph.colors.get(), graph.overlay.get(), graph.sink.get()}, graph.stream));
-  for (MHA_FILTER* optional : {graph.sharpen.get(), graph.colors.get(), graph.overlay.get()}) ZOL_TRY(mha_enableFilter(optional, 0));
+  ZOL_TRY(_createStream(session,
+                        {graph.rotate.get(), graph.adjust.get(), graph.sharpen.get(), graph.colors.get(),
+                         graph.overlay.get(), graph.sink.get()},
+                        graph.stream));
+  for (MHA_FILTER* optional : {graph.sharpen.get(), graph.colors.get(), graph.overlay.get()})
+    ZOL_TRY(mha_enableFilter(optional, 0));
   ZOL_TRY(_dsoInitScreen(screen));
   return _screenUpdateFilterParams(screen);
 }
@@ -45,8 +49,9 @@ ZOLERROR createScreen(ORBA_SESSION* session, const ZOLIMAGE& image, uint64_t byt
 }
 
 bool allowsPadding(UTIL_COLORMODE mode) {
-  constexpr UTIL_COLORMODE kModes[] = {UTIL_COLORMODE_ARGB8888, UTIL_COLORMODE_BGRA8888, UTIL_COLORMODE_RGBA8888, UTIL_COLORMODE_RGB888,
-                                       UTIL_COLORMODE_BGR888, UTIL_COLORMODE_RGB565, UTIL_COLORMODE_BGR565};
+  constexpr UTIL_COLORMODE kModes[] = {UTIL_COLORMODE_ARGB8888, UTIL_COLORMODE_BGRA8888, UTIL_COLORMODE_RGBA8888,
+                                       UTIL_COLORMODE_RGB888,   UTIL_COLORMODE_BGR888,   UTIL_COLORMODE_RGB565,
+                                       UTIL_COLORMODE_BGR565};
   return std::ranges::count(kModes, mode) != 0;
 }
 
@@ -98,23 +103,28 @@ ZOLERROR fotoquel::_screenUpdateFilterParams(ORBA_SCREEN& screen) {
   ZOL_TRY(mha_setParams(graph.sharpen.get(), &screen.sharpness));
   ZOL_TRY(mha_setParams(graph.colors.get(), &screen.colors));
   const ZOLIMAGE& image = screen.image;
-  const IPLSINKMEMORY_PARAMS canvas{image.width, image.height, image.scanline, image.buffer->data, screen.area, screen.sinkMode};
+  const IPLSINKMEMORY_PARAMS canvas{image.width,        image.height, image.scanline,
+                                    image.buffer->data, screen.area,  screen.sinkMode};
   return mha_setParams(graph.sink.get(), &canvas);
 }
 
-ZOLERROR orba_createScreen(ORBA_SESSION* session, int32_t width, int32_t height, UTIL_COLORMODE mode, UTIL_BUFFER* buffer, ORBA_SCREEN** screen) {
+ZOLERROR orba_createScreen(ORBA_SESSION* session, int32_t width, int32_t height, UTIL_COLORMODE mode,
+                           UTIL_BUFFER* buffer, ORBA_SCREEN** screen) {
   if (screen != nullptr) *screen = nullptr;
-  if (screen == nullptr || !isValidOutputSize(width, height) || !isValidOutputColorMode(mode)) return ZOLERR_BAD_ARGUMENT;
+  if (screen == nullptr || !isValidOutputSize(width, height) || !isValidOutputColorMode(mode))
+    return ZOLERR_BAD_ARGUMENT;
   const uint32_t bytes = util_calcMinimumByteSize(width, height, mode);
   return createScreen(session, {buffer, width, height, bytes / height, mode}, bytes, screen);
 }
 
-ZOLERROR orba_createScreenEx(ORBA_SESSION* session, int32_t width, int32_t height, uint32_t scanline, UTIL_COLORMODE mode, UTIL_BUFFER* buffer, ORBA_SCREEN** screen) {
+ZOLERROR orba_createScreenEx(ORBA_SESSION* session, int32_t width, int32_t height, uint32_t scanline,
+                             UTIL_COLORMODE mode, UTIL_BUFFER* buffer, ORBA_SCREEN** screen) {
   if (screen != nullptr) *screen = nullptr;
   if (screen == nullptr || !isValidOutputSize(width, height) || !allowsPadding(mode)) return ZOLERR_BAD_ARGUMENT;
   const uint32_t rowBytes = util_getSimpleScanline(mode, width);
   if (scanline < rowBytes || sizeProduct(scanline, height) > UINT32_MAX) return ZOLERR_BAD_ARGUMENT;
-  return createScreen(session, {buffer, width, height, scanline, mode}, sizeProduct(scanline, height - 1) + rowBytes, screen);
+  return createScreen(session, {buffer, width, height, scanline, mode}, sizeProduct(scanline, height - 1) + rowBytes,
+                      screen);
 }
 
 void orba_destroyScreen(ORBA_SCREEN* screen) { destroy(screen); }

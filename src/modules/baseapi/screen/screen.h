@@ -66,7 +66,9 @@ inline constexpr float kPercent = 100;
 
 inline bool isLive(const ORBA_SCREEN* screen) { return screen != nullptr && screen->session != nullptr; }
 
-inline ZOLERROR checkIdle(const ORBA_SCREEN* screen) { return checkIdle(screen != nullptr ? screen->session : nullptr); }
+inline ZOLERROR checkIdle(const ORBA_SCREEN* screen) {
+  return checkIdle(screen != nullptr ? screen->session : nullptr);
+}
 
 /// Takes the screen out of its session's graph, after which it can only be destroyed.
 void detachScreen(ORBA_SCREEN& screen);

@@ -22,7 +22,8 @@ ZOLERROR _screenAspectBoundingSize(ORBA_SCREEN* screen, Geometry& geometry) {
   ZOL_TRY(orba_getCurrentImageSize(screen->session, &picture));
   const UTIL_SIZE size = screen->turnedSize();
   UTIL_SIZE full;
-  ZOL_TRY(util_expandToAspect({std::max(picture.width, size.width), std::max(picture.height, size.height)}, size, &full));
+  ZOL_TRY(
+      util_expandToAspect({std::max(picture.width, size.width), std::max(picture.height, size.height)}, size, &full));
   geometry = {picture, size, full.width, full.height};
   return ZOLERR_OK;
 }
@@ -164,7 +165,8 @@ ZOLERROR orba_setZoomRect(ORBA_SCREEN* screen, UTIL_RECT* rect) {
 
   ZOL_TRY(orba_setZoom(screen, static_cast<float>(fullWidth) / static_cast<float>(x.length)));
   ZOL_TRY(orba_setPan(screen, panX, panY));
-  *rect = {saturate<int32_t>(x.start), saturate<int32_t>(y.start), saturate<int32_t>(x.length), saturate<int32_t>(y.length)};
+  *rect = {saturate<int32_t>(x.start), saturate<int32_t>(y.start), saturate<int32_t>(x.length),
+           saturate<int32_t>(y.length)};
   return ZOLERR_OK;
 }
 

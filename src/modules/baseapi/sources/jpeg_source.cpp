@@ -47,12 +47,14 @@ constexpr uint16_t kDefaultCacheKilobytes = 2000;
 JpegSource* jpegIn(void* context) { return static_cast<JpegSource*>(context); }
 
 constexpr QXIMAGEPROPERTY_INTERFACE sessionSourceVoskelPropertyInterface = {
-    .getStandardProperties = [](void* context, QXIMAGEPROPERTY_STANDARD* standard) {
-      return zoljpeg_getStandardProperties(jpegIn(context)->header(), standard);
-    },
-    .getJpegProperties = [](void* context, QXIMAGEPROPERTY_JPEG* jpeg) {
-      return zoljpeg_getJpegProperties(jpegIn(context)->header(), jpeg);
-    },
+    .getStandardProperties =
+        [](void* context, QXIMAGEPROPERTY_STANDARD* standard) {
+          return zoljpeg_getStandardProperties(jpegIn(context)->header(), standard);
+        },
+    .getJpegProperties =
+        [](void* context, QXIMAGEPROPERTY_JPEG* jpeg) {
+          return zoljpeg_getJpegProperties(jpegIn(context)->header(), jpeg);
+        },
 };
 
 void _voskelSeqDecFinishedCB(void* context) {
@@ -71,7 +73,8 @@ ZOLERROR qxsessionsourcevoskel_getSeqDec(QXSESSIONSOURCE* source, ZOLSCANPROC* s
   ZOL_TRY(qxstream_tell(self.stream, &self.lentAt));
   qxstream_seek(self.stream, self.startPosition);
   self.streamIsLent = true;
-  const ZOLERROR result = qxvoskelseqdec_create(seqDec, scanProc, self.stream, self.header(), _voskelSeqDecFinishedCB, &self);
+  const ZOLERROR result =
+      qxvoskelseqdec_create(seqDec, scanProc, self.stream, self.header(), _voskelSeqDecFinishedCB, &self);
   if (ZOL_FAILED(result)) _voskelSeqDecFinishedCB(&self);
   return result;
 }
@@ -104,13 +107,15 @@ ZOLERROR qxsessionsourcevoskel_create(QXSTREAM* stream, QXSESSIONSOURCE** source
     ZOL_TRY(qxstream_tell(stream, &self.startPosition));
     ZOL_TRY(voskel_createDecoder(stream, nullptr, 1, self.decoder.receive()));
     self.property = {sessionSourceVoskelPropertyInterface, &self};
-    self.prefetch = {[](void* context, int flag) { return qxsessionsourcevoskel_setPrefetch(jpegIn(context), flag); }, &self};
+    self.prefetch = {[](void* context, int flag) { return qxsessionsourcevoskel_setPrefetch(jpegIn(context), flag); },
+                     &self};
     self.params = {.decoder = self.decoder.get(), .cacheKilobytes = kDefaultCacheKilobytes};
     return self.construct(IPLSrcVoskelDec_Construct, &self.params);
   });
 }
 
-ZOLERROR qxsessionsourcevoskel_setInternalDrelObject(QXSESSIONSOURCEVOSKEL* jpeg, const QXSESSIONSOURCEVOSKEL_DREL* drel) {
+ZOLERROR qxsessionsourcevoskel_setInternalDrelObject(QXSESSIONSOURCEVOSKEL* jpeg,
+                                                     const QXSESSIONSOURCEVOSKEL_DREL* drel) {
   if (jpeg == nullptr || drel == nullptr) return ZOLERR_BAD_ARGUMENT;
   jpeg->drel = *drel;
   const bool hasIndex = drel->compressedIndex != nullptr;

@@ -32,7 +32,8 @@ ZOLERROR qxsessionsourceimage_interfaceContext(QXSESSIONSOURCE* source, QXINTERF
   return ZOLERR_OK;
 }
 
-constexpr QXSESSIONSOURCE_INTERFACE SessionSourceImageInterface = {.interfaceContext = qxsessionsourceimage_interfaceContext};
+constexpr QXSESSIONSOURCE_INTERFACE SessionSourceImageInterface = {.interfaceContext =
+                                                                       qxsessionsourceimage_interfaceContext};
 
 }  // namespace
 
