@@ -1,0 +1,193 @@
+#include <cmath>
+
+#include "modules/baseapi/effects/effect.h"
+#include "tests/session/session_rig.h"
+#include "tests/support/heap.h"
+
+namespace fotoquel::test {
+namespace {
+
+constexpr UTIL_COLORMODE kAyuv = UTIL_COLORMODE_AYUV4444;
+
+// Every level in every channel, in one row.
+Picture ramp() {
+  Picture picture{256, 1};
+  for (size_t i = 0; i < picture.bytes.size(); ++i) picture.bytes[i] = static_cast<uint8_t>(i / 4);
+  return picture;
+}
+
+Picture exposed(float exposure, int32_t mode) {
+  const Editor session(ramp());
+  EXPECT_OK(orba_beginExposure(session));
+  EXPECT_OK(orba_setExposureMode(session, mode));
+  EXPECT_OK(orba_setExposure(session, exposure));
+  const Picture result = pixelsOf(session);
+  EXPECT_EQ(result.channel(0), ramp().channel(0));
+  return result.channel(2);
+}
+
+TEST(Effects, GeometryIsIndexArithmeticAndUndoesStepByStep) {
+  const Picture source = scene(77, 45);
+  const Picture turned = turnedClockwise(source);
+  const Picture cropped = turned.crop({3, 9, 31, 50});
+  for (const UTIL_POINT shifts : {UTIL_POINT{3, 3}, {7, 4}}) {
+    const Editor session(source);
+    ASSERT_OK(orba_uthSetRenderBlockSize(session, shifts.x, shifts.y));
+    ASSERT_OK(rotate(session, ORBA_ROTATE_CLOCKWISE));
+    ASSERT_OK(orba_doCrop(session, {3, 9, 31, 50}));
+    ASSERT_OK(orba_beginFlip(session));
+    EXPECT_EQ(pixelsOf(session), cropped);
+    ASSERT_OK(orba_setFlip(session, ORBA_FLIP_VERTICAL | ORBA_FLIP_HORIZONTAL));
+    ASSERT_OK(orba_endFlip(session));
+    EXPECT_EQ(pixelsOf(session), turnedClockwise(turnedClockwise(cropped)));
+
+    ASSERT_OK(orba_undo(session));
+    EXPECT_EQ(pixelsOf(session), cropped);
+    ASSERT_OK(orba_doEllipticCrop(session, {-5, 2, 10, 20}));
+    const Picture ellipse = pixelsOf(session);
+    EXPECT_EQ(ellipse.crop({4, 8, 2, 4}), cropped.crop({4, 10, 2, 4}));
+    EXPECT_EQ(ellipse.at(0, 0), 0);
+    ASSERT_OK(orba_undoAll(session));
+    EXPECT_EQ(pixelsOf(session), source);
+  }
+}
+
+TEST(Effects, BrightnessRunsFromBlackToWhite) {
+  const struct {
+    float brightness;
+    int luma0, luma255, chroma0, chroma255;
+  } cases[] = {{0.004f, 0, 255, 0, 255}, {1, 254, 255, 127, 128}, {-1, 0, 0, 128, 128}};
+  for (const auto& c : cases) {
+    const Editor session(ramp(), kAyuv);
+    ASSERT_OK(brighten(session, c.brightness));
+    const Picture result = pixelsOf(session, kAyuv);
+    EXPECT_EQ((std::array<int, 4>{result.at(0, 0, 1), result.at(255, 0, 1), result.at(0, 0, 2), result.at(255, 0, 3)}),
+              (std::array{c.luma0, c.luma255, c.chroma0, c.chroma255}));
+  }
+}
+
+TEST(Effects, ExposureFollowsItsGammaCurve) {
+  EXPECT_EQ(exposed(0, ORBA_EXPOSURE_GAMMA), ramp().channel(0));
+  for (const auto& [exposure, gamma] : {std::pair{-0.5f, 0.5}, {0.05f, 1.05}, {0.5f, 4}, {1.5f, 11}}) {
+    const Picture curve = exposed(exposure, ORBA_EXPOSURE_GAMMA);
+    EXPECT_TRUE(std::ranges::is_sorted(curve.bytes));
+    for (int i = 0; i < 256; ++i) ASSERT_NEAR(curve.bytes[i], 255 * std::pow(i / 255.0, 1 / gamma), 1.15) << exposure;
+  }
+}
+
+TEST(Effects, ExposureGainBrightensAndDarkens) {
+  const auto samples = [](float exposure) {
+    const Bytes curve = exposed(exposure, ORBA_EXPOSURE_GAIN).bytes;
+    return Bytes{curve[16], curve[64], curve[128], curve[192]};
+  };
+  EXPECT_EQ(samples(0.5f), (Bytes{17, 102, 187, 238}));
+  EXPECT_EQ(samples(-0.3f), (Bytes{4, 22, 68, 144}));
+  EXPECT_LE(samples(-0.0001f)[1], 64);
+  EXPECT_LT(samples(-1)[2], samples(-0.7f)[2]);
+  EXPECT_GE(samples(1.5f)[1], samples(1)[1]);
+}
+
+TEST(Effects, LocalBoostLiftsShadowsWhateverTheBlockSize) {
+  for (const UTIL_SIZE size : {UTIL_SIZE{811, 91}, {300, 1}}) {
+    Picture source = scene(size.width, size.height);
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width / 2; ++x) source.at(x, y, 1) /= 5;
+    }
+    const auto boosted = [&](uint32_t level, int shift) {
+      const Editor session(source, kAyuv);
+      EXPECT_OK(orba_uthSetRenderBlockSize(session, shift, shift));
+      EXPECT_OK(boost(session, level));
+      const Picture first = pixelsOf(session, kAyuv);
+      EXPECT_EQ(pixelsOf(session, kAyuv), first) << "without a second analysis";
+      return first;
+    };
+    EXPECT_EQ(boosted(0, 5), source);
+    const Picture lifted = boosted(8, 3);
+    EXPECT_EQ(boosted(8, 7), lifted);
+    const int y = size.height / 2;
+    if (y > 0) {
+      EXPECT_GT(lifted.at(100, y, 1), 2 * source.at(100, y, 1));
+      EXPECT_NEAR(lifted.at(700, y, 1), source.at(700, y, 1), 40);
+    }
+  }
+}
+
+TEST(Effects, OutliveTheirSourceAndAnalyseTheNextOne) {
+  Picture next = scene(64, 48, 2);
+  const Editor expected(next);
+  const Editor session(scene(300, 40));
+  ASSERT_OK(boost(expected, 9));
+  ASSERT_OK(boost(session, 9));
+  pixelsOf(session);
+  const ImageOver image(next, UTIL_COLORMODE_ARGB8888);
+  EXPECT_EQ(orba_setSourceImageFile(session, "", ORBA_IMAGEFORMAT_PNG), ZOLERR_FILE_OPEN);
+  EXPECT_EQ(currentSize(session), (UTIL_SIZE{300, 40}));
+  ASSERT_OK(orba_setSourceImageRaw(session, &image.image));
+  EXPECT_EQ(pixelsOf(session), pixelsOf(expected));
+}
+
+TEST(Effects, OnlyOneIsOpenAndItBlocksUndoAcrossRenders) {
+  const Editor session(scene(16, 16));
+  EXPECT_EQ(orba_setBrightness(session, 0), ZOLERR_WRONG_STATE);
+  ASSERT_OK(orba_beginBrightness(session));
+  EXPECT_EQ(orba_beginExposure(session), ZOLERR_WRONG_STATE);
+  EXPECT_EQ(orba_setExposure(session, 0), ZOLERR_WRONG_STATE);
+  EXPECT_EQ(orba_setBrightness(session, NAN), ZOLERR_BAD_ARGUMENT);
+  EXPECT_OK(orba_endExposure(session));
+  pixelsOf(session);
+  EXPECT_EQ(orba_undo(session), ZOLERR_WRONG_STATE);
+  EXPECT_OK(orba_setBrightness(session, 0.5f));
+  EXPECT_OK(orba_endBrightness(session));
+  EXPECT_OK(orba_undo(session));
+  int canUndo = 1;
+  EXPECT_OK(orba_canUndo(session, &canUndo));
+  EXPECT_FALSE(canUndo);
+}
+
+TEST(Effects, AFailedStepLeavesThePictureAsItWas) {
+  const Picture source = scene(24, 16);
+  failEachAllocation([&]() -> ZOLERROR {
+    Picture pixels = source;
+    const ImageOver image(pixels, UTIL_COLORMODE_ARGB8888);
+    OwnedSession session;
+    ZOL_TRY(orba_newSessionWithRaw(&image.image, session.receive()));
+    const ZOLERROR cropped = orba_doCrop(session.get(), {1, 1, 9, 9});
+    const ZOLERROR rotated = ZOL_FAILED(cropped) ? cropped : rotate(session.get(), ORBA_ROTATE_CLOCKWISE);
+    if (!ZOL_FAILED(rotated)) return rotated;
+    if (ZOL_FAILED(cropped)) {
+      EXPECT_OK(orba_doCrop(session.get(), {1, 1, 9, 9}));
+    }
+    EXPECT_OK(rotate(session.get(), ORBA_ROTATE_CLOCKWISE));
+    EXPECT_EQ(pixelsOf(session.get()), turnedClockwise(source.crop({1, 1, 9, 9})));
+    return rotated;
+  });
+}
+
+TEST(EffectModules, ChangeAnEarlierEffectInAStepOfTheirOwn) {
+  const Picture source = scene(40, 30);
+  const EffectClass crop{IPLFCROP_TYPEID, IPLFCrop_Construct};
+  const auto block = [](UTIL_RECT rect) { return allocate<UTIL_RECT>(rect).release(); };
+  Editor session(source);
+  MHA_FILTER *first = nullptr, *second = nullptr;
+  ASSERT_OK(_applyStdEffect(session, crop, EffectTarget::kNewestEffect, block({0, 0, 9, 9}), &first));
+  ASSERT_OK(_applyStdEffect(session, crop, EffectTarget::kNewestEffect, block({1, 1, 20, 10}), &second));
+  EXPECT_EQ(first, second);
+  ASSERT_OK(rotate(session, ORBA_ROTATE_CLOCKWISE));
+  EXPECT_EQ(xmif_getFilterIfCurrent(session, crop.id), nullptr);
+
+  void* params = block({2, 2, 12, 8});
+  ASSERT_OK(_applyStdEffect(session, crop, EffectTarget::kAnyEffect, block({2, 2, 12, 8}), &second));
+  ASSERT_OK(_addURInternalFilterUpdate(*session.get(), second, block({1, 1, 20, 10}), &params));
+  EXPECT_EQ(currentSize(session), (UTIL_SIZE{8, 12}));
+  ASSERT_OK(orba_undo(session));
+  EXPECT_EQ(pixelsOf(session), turnedClockwise(source.crop({1, 1, 20, 10})));
+
+  ASSERT_OK(_takeOwnership(*session.get(), params, oslmem_free));
+  ASSERT_OK(_takeOwnership(*session.get(), &params, [](void*) { ADD_FAILURE() << "released, yet destroyed"; }));
+  _releaseOwnership(*session.get(), &params);
+  session.close();
+  EXPECT_EQ(heap.liveBlocks, 0u);
+}
+
+}  // namespace
+}  // namespace fotoquel::test

@@ -1,0 +1,261 @@
+#include <cmath>
+
+#include "tests/session/session_rig.h"
+#include "tests/support/heap.h"
+
+namespace fotoquel::test {
+namespace {
+
+constexpr auto kJpeg = ORBA_IMAGEFORMAT_JPEG;
+constexpr auto kFit = ORBA_OUTPUT_FIT;
+
+Bytes sceneAsJpeg(int width, int height) { return jpegOf(Editor(scene(width, height))); }
+
+TEST(Render, EveryJpegTargetGetsTheSameBytesAtOnceOrInSteps) {
+  const Editor session(sceneAsJpeg(150, 70));
+  const Bytes expected = jpegOf(session);
+  for (const bool stepped : {false, true}) {
+    const TempFile byPath, byHandle;
+    OwnedFile handle;
+    OwnedBuffer buffer;
+    ASSERT_OK(oslfile_open(byHandle.path(), OSLFILE_WRITE, handle.receive()));
+    ASSERT_OK(orba_createBuffer(0, buffer.receive()));
+    const Output output;
+    Owned<QXENCODER, qxencoder_destroy> encoder;
+    ASSERT_OK(orba_createEncoderFromFormat(output.stream(), kJpeg, encoder.receive()));
+
+    const std::function<ZOLERROR(ZOLITERATOR**)> renders[] = {
+        [&](ZOLITERATOR** it) { return orba_renderToFile(session, byPath.path(), 150, 70, kFit, kJpeg, it); },
+        [&](ZOLITERATOR** it) { return orba_renderToFileHandle(session, handle.get(), 150, 70, kFit, kJpeg, it); },
+        [&](ZOLITERATOR** it) { return orba_renderToBuffer(session, buffer.get(), 0, 150, 70, kFit, kJpeg, it); },
+        [&](ZOLITERATOR** it) { return orba_renderToEncoder(session, encoder.get(), 150, 70, kFit, it); }};
+    for (const auto& render : renders) {
+      OwnedIterator iterator;
+      ASSERT_OK(render(stepped ? iterator.receive() : nullptr));
+      if (stepped) {
+        EXPECT_EQ(runToEnd(iterator), ZOLERR_FINISHED);
+        uint32_t estimated = 0, taken = 0;
+        EXPECT_OK(orba_estimateIterationCount(iterator.get(), &estimated));
+        EXPECT_OK(orba_getCurIterationCount(iterator.get(), &taken));
+        EXPECT_EQ(estimated, taken);
+      }
+    }
+    for (const Bytes& bytes :
+         {byPath.read(), byHandle.read(), Bytes(buffer->data, buffer->data + buffer->size), output.bytes()}) {
+      EXPECT_TRUE(bytes == expected);
+    }
+  }
+}
+
+TEST(Render, EveryWayToOpenAJpegGivesTheSamePicture) {
+  const Bytes jpeg = sceneAsJpeg(70, 50);
+  const TempFile file(jpeg);
+  const Bytes expected = jpegOf(Editor(jpeg));
+  const Input stream(jpeg), decoded(jpeg);
+  OwnedFile handle;
+  ASSERT_OK(oslfile_open(file.path(), OSLFILE_READ, handle.receive()));
+  ORBA_IMAGEFORMAT format = 0;
+  ASSERT_OK(orba_getImageTypeFromHdrFileHandle(handle.get(), &format));
+  Owned<QXDECODER, qxdecoder_destroy> decoder;
+  ASSERT_OK(orba_createDecoderFromFormat(decoded.stream(), format, decoder.receive()));
+
+  OwnedSession sessions[5];
+  ASSERT_OK(orba_newSessionWithFile(file.path(), format, sessions[0].receive()));
+  ASSERT_OK(orba_newSessionWithFileHandle(handle.get(), format, sessions[1].receive()));
+  ASSERT_OK(orba_createSession(stream.stream(), format, sessions[2].receive()));
+  ASSERT_OK(orba_createSessionFromDecoder(decoder.get(), sessions[3].receive()));
+  ASSERT_OK(orba_newSessionWithColor(0, 1, 1, sessions[4].receive()));
+  ASSERT_OK(orba_setSourceImageFile(sessions[4].get(), file.path(), format));
+  const Picture direct = pixelsOf(Editor(jpeg));
+  for (const OwnedSession& session : sessions) {
+    EXPECT_EQ(pixelsOf(session.get()), direct);
+    EXPECT_TRUE(jpegOf(session.get()) == expected);
+  }
+}
+
+TEST(Render, FitCentresOnTheBackgroundAndStretchFills) {
+  OwnedSession session;
+  ASSERT_OK(orba_newSessionWithColor(ORBA_ARGB(0, 10, 20, 30), 64, 32, session.receive()));
+  ASSERT_OK(orba_setBackgroundColor(session.get(), ORBA_ARGB(255, 200, 0, 0)));
+  const Bytes color{255, 10, 20, 30}, background{255, 200, 0, 0};
+  Picture target{32, 32};
+  const QXBITMAP bitmap = target.view(UTIL_COLORMODE_ARGB8888);
+  ASSERT_OK(orba_renderToBitmap(session.get(), &bitmap, kFit));
+  EXPECT_EQ(target.crop({16, 7, 1, 1}).bytes, background);
+  EXPECT_EQ(target.crop({16, 9, 1, 1}).bytes, color);
+  ASSERT_OK(orba_renderToBitmap(session.get(), &bitmap, ORBA_OUTPUT_STRETCH));
+  EXPECT_EQ(target.crop({31, 31, 1, 1}).bytes, color);
+}
+
+TEST(Render, ACutSourceSucceedsAndSaysSo) {
+  Bytes jpeg = sceneAsJpeg(96, 96);
+  const Picture whole = pixelsOf(Editor(jpeg));
+  jpeg.resize(jpeg.size() * 2 / 3);
+  const Editor session(jpeg);
+  EXPECT_EQ(pixelsOf(session).crop({0, 0, 96, 16}), whole.crop({0, 0, 96, 16}));
+  EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_ENDED_EARLY);
+  for (int again = 0; again < 2; ++again) {
+    jpegOf(session);
+    EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_ENDED_EARLY);
+  }
+}
+
+TEST(Render, NothingTouchesTheGraphWhileOneRuns) {
+  const Editor session(sceneAsJpeg(200, 64));
+  ASSERT_OK(brighten(session, 0.1f));
+  const Bytes expected = jpegOf(session);
+  OwnedScreen screen;
+  ASSERT_OK(orba_createScreen(session, 32, 32, UTIL_COLORMODE_ARGB8888, nullptr, screen.receive()));
+  const Output output;
+  OwnedIterator iterator;
+  ASSERT_OK(renderJpeg(session, output.stream(), iterator.receive()));
+  for (int step = 0; step < 4; ++step) ASSERT_OK(orba_doNextIteration(iterator.get()));
+
+  UTIL_SIZE size;
+  UTIL_POINT point{};
+  const ZOLERROR results[] = {orba_undo(session),
+                              orba_beginFlip(session),
+                              orba_doCrop(session, {0, 0, 8, 8}),
+                              orba_setSourceColor(session, 0, 1, 1),
+                              orba_getSourceImageSize(session, &size),
+                              xmif_setEXIFData(session, nullptr),
+                              orba_uthSetVoskelCacheSize(session, 1),
+                              orba_renderScreen(screen.get(), nullptr),
+                              orba_setZoom(screen.get(), 2),
+                              orba_setScreenRotation(screen.get(), 0),
+                              orba_coordScreenToCurrent(screen.get(), &point),
+                              orba_render(session, output.stream(), 8, 8, kFit, kJpeg, nullptr)};
+  for (const ZOLERROR& result : results) EXPECT_EQ(result, ZOLERR_WRONG_STATE) << "call " << &result - results;
+  screen.reset();
+  EXPECT_EQ(runToEnd(iterator), ZOLERR_FINISHED);
+  EXPECT_TRUE(output.bytes() == expected);
+}
+
+TEST(Render, AnIteratorTouchesNoOtherRenderAndMayOutliveItsSession) {
+  const Bytes jpeg = sceneAsJpeg(200, 64);
+  const Bytes expected = jpegOf(Editor(jpeg));
+  Editor session(jpeg);
+  const Output outputs[4];
+  OwnedIterator aborted, finished, running, orphan;
+  ASSERT_OK(renderJpeg(session, outputs[0].stream(), aborted.receive()));
+  ASSERT_OK(orba_doNextIteration(aborted.get()));
+  ASSERT_OK(orba_abortIterator(aborted.get()));
+  ASSERT_OK(renderJpeg(session, outputs[1].stream(), finished.receive()));
+  EXPECT_EQ(runToEnd(finished), ZOLERR_FINISHED);
+
+  ASSERT_OK(renderJpeg(session, outputs[2].stream(), running.receive()));
+  EXPECT_EQ(orba_doNextIteration(aborted.get()), ZOLERR_WRONG_STATE);
+  EXPECT_OK(orba_abortIterator(finished.get()));
+  aborted.reset();
+  finished.reset();
+  EXPECT_EQ(runToEnd(running), ZOLERR_FINISHED);
+  EXPECT_TRUE(outputs[1].bytes() == expected && outputs[2].bytes() == expected);
+
+  ASSERT_OK(renderJpeg(session, outputs[3].stream(), orphan.receive()));
+  session.close();
+  EXPECT_EQ(orba_doNextIteration(orphan.get()), ZOLERR_WRONG_STATE);
+}
+
+TEST(Render, NeverOverwritesItsSourceNorHidesAFullTarget) {
+  const Bytes jpeg = sceneAsJpeg(200, 200);
+  const TempFile file(jpeg);
+  OwnedSession session;
+  ASSERT_OK(orba_newSessionWithFile(file.path(), kJpeg, session.receive()));
+  const std::string alias = std::string("/.") + file.path();
+  EXPECT_EQ(orba_renderToFile(session.get(), alias.c_str(), 8, 8, kFit, kJpeg, nullptr), ZOLERR_NOT_ALLOWED);
+  EXPECT_TRUE(file.read() == jpeg);
+
+  for (const int side : {8, 900}) {
+    const ZOLERROR result = orba_renderToFile(session.get(), "/dev/full", side, side, kFit, kJpeg, nullptr);
+    EXPECT_TRUE(result == ZOLERR_FILE_WRITE || result == ZOLERR_FILE_FLUSH) << result;
+  }
+  const Output capped(5000);
+  OwnedIterator iterator;
+  ASSERT_OK(renderJpeg(session.get(), capped.stream(), iterator.receive()));
+  EXPECT_EQ(runToEnd(iterator), ZOLERR_NO_SPACE);
+  EXPECT_EQ(orba_doNextIteration(iterator.get()), ZOLERR_NO_SPACE);
+}
+
+TEST(Render, AnImageGetsABufferOnlyOnSuccess) {
+  const Editor session(scene(8, 8));
+  ZOLIMAGE image{nullptr, 8, 8, 31, UTIL_COLORMODE_ARGB8888};
+  EXPECT_EQ(orba_renderAsRawToBuffer(session, &image, kFit, nullptr), ZOLERR_BAD_ARGUMENT);
+  EXPECT_EQ(image.buffer, nullptr);
+  image.scanline = 32;
+  ASSERT_OK(orba_renderAsRawToBuffer(session, &image, kFit, nullptr));
+  const OwnedBuffer buffer(image.buffer);
+  EXPECT_EQ(Bytes(buffer->data, buffer->data + buffer->size), scene(8, 8).bytes);
+}
+
+TEST(Render, SurvivesEveryFailedAllocation) {
+  const TempFile file(sceneAsJpeg(40, 24)), saved;
+  failEachAllocation([&]() -> ZOLERROR {
+    OwnedSession session;
+    ZOL_TRY(orba_newSessionWithFile(file.path(), kJpeg, session.receive()));
+    Picture direct{40, 24};
+    ImageOver target(direct, UTIL_COLORMODE_ARGB8888);
+    ZOL_TRY(orba_renderAsRawToBuffer(session.get(), &target.image, kFit, nullptr));
+    ZOL_TRY(boost(session.get(), 5));
+    return orba_renderToFile(session.get(), saved.path(), 20, 12, kFit, kJpeg, nullptr);
+  });
+}
+
+TEST(Session, RefusesWhatIsOutOfRange) {
+  const Editor session(scene(8, 8));
+  const Input stream(Bytes(32, 'x'));
+  OwnedSession other;
+  uint32_t size = 0;
+  ORBA_IMAGEFORMAT format = 0;
+  const std::pair<ZOLERROR, ZOLERROR> cases[] = {
+      {orba_createSession(stream.stream(), ORBA_IMAGEFORMAT_UNKNOWN, other.receive()), ZOLERR_BAD_ARGUMENT},
+      {orba_createSession(stream.stream(), ORBA_IMAGEFORMAT_RAW, other.receive()), ZOLERR_UNSUPPORTED_FORMAT},
+      {orba_createSession(stream.stream(), 13, other.receive()), ZOLERR_UNSUPPORTED_FORMAT},
+      {orba_setSourceImage(session, stream.stream(), ORBA_IMAGEFORMAT_RAW), ZOLERR_BAD_ARGUMENT},
+      {orba_getImageType(stream.stream(), &format), ZOLERR_UNSUPPORTED_FORMAT},
+      {orba_setSourceImageIndex(session, stream.stream()), ZOLERR_BAD_SIZE},
+      {orba_render(session, stream.stream(), 16384, 1, kFit, kJpeg, nullptr), ZOLERR_BAD_ARGUMENT},
+      {orba_setJpegQuality(session, 0), ZOLERR_BAD_ARGUMENT},
+      {orba_setJpegQuality(session, NAN), ZOLERR_BAD_ARGUMENT},
+      {orba_setJpegQuality(session, 1.000001f), ZOLERR_OK},
+      {orba_doCrop(session, {0, 0, 7, 8}), ZOLERR_BAD_ARGUMENT},
+      {orba_uthSetVoskelCacheSize(session, 1), ZOLERR_WRONG_STATE},
+      {orba_calculateRawSize(1, 16384, 1u << 18, UTIL_COLORMODE_GRAY8, &size), ZOLERR_BAD_ARGUMENT}};
+  for (const auto& c : cases) EXPECT_EQ(c.first, c.second) << "case " << &c - cases;
+
+  for (const auto& [name, expected] : {std::pair{"a.b.JPEG", kJpeg},
+                                       {".wbmp", ORBA_IMAGEFORMAT_WBMP},
+                                       {"a.tiff", ORBA_IMAGEFORMAT_UNKNOWN},
+                                       {"png", ORBA_IMAGEFORMAT_UNKNOWN}}) {
+    EXPECT_EQ(ZOL_FAILED(orba_getImageTypeFromExt(name, &format)), expected == ORBA_IMAGEFORMAT_UNKNOWN);
+    EXPECT_EQ(format, expected) << name;
+  }
+}
+
+TEST(Session, ReducedRendersUseTheThumbnailWhenAskedTo) {
+  QXSESSIONSOURCE* source = nullptr;
+  const Input jpeg(sceneAsJpeg(128, 64));
+  ASSERT_OK(qxsessionsourcevoskel_create(jpeg.stream(), &source));
+  OwnedSession session;
+  ASSERT_OK(xmif_createSessionFromSource(source, session.receive()));
+
+  // Another picture, so that it shows which decoder served.
+  const Input thumbnail(jpegOf(Editor(scene(32, 16, 7))));
+  QXSESSIONSOURCEVOSKEL_DREL drel{};
+  ASSERT_OK(voskel_createDecoder(thumbnail.stream(), nullptr, 1, &drel.thumbnailDecoder));
+  ASSERT_OK(voskel_prepareDecoder(drel.thumbnailDecoder, nullptr));
+  void* context = nullptr;
+  ASSERT_OK(qxsessionsource_interfaceContext(source, QXSESSIONSOURCEVOSKEL_IID, &context));
+  ASSERT_OK(qxsessionsourcevoskel_setInternalDrelObject(static_cast<QXSESSIONSOURCEVOSKEL*>(context), &drel));
+
+  Picture small{32, 16};
+  const QXBITMAP target = small.view(UTIL_COLORMODE_ARGB8888);
+  for (const uint32_t mode : {ORBA_DECODE_THUMBNAIL, ORBA_DECODE_BEST}) {
+    ASSERT_OK(orba_uthSetJpegDecodeMode(session.get(), mode));
+    ASSERT_OK(orba_renderToBitmap(session.get(), &target, kFit));
+    EXPECT_EQ(psnr(small.bytes, scene(32, 16, 7).bytes) > 30, mode == ORBA_DECODE_THUMBNAIL);
+  }
+  session.reset();
+}
+
+}  // namespace
+}  // namespace fotoquel::test

@@ -1,0 +1,276 @@
+#include "modules/baseapi/screen/preview_events.h"
+#include "tests/session/session_rig.h"
+#include "tests/support/heap.h"
+
+namespace fotoquel::test {
+namespace {
+
+constexpr ORBA_ROTATION kRotations[] = {ORBA_ROTATE_NONE, ORBA_ROTATE_CLOCKWISE, ORBA_ROTATE_HALF,
+                                        ORBA_ROTATE_COUNTERCLOCKWISE};
+
+class Display {
+ public:
+  Display(ORBA_SESSION* session, int width, int height) : pixels{width, height} {
+    EXPECT_OK(orba_createScreen(session, width, height, UTIL_COLORMODE_ARGB8888, &buffer_, screen_.receive()));
+  }
+
+  operator ORBA_SCREEN*() const { return screen_.get(); }
+
+  Picture show() {
+    EXPECT_OK(orba_renderScreen(*this, nullptr));
+    return pixels;
+  }
+
+  Picture pixels;
+
+ private:
+  UTIL_BUFFER buffer_{static_cast<uint32_t>(pixels.bytes.size()), pixels.bytes.data()};
+  OwnedScreen screen_;
+};
+
+TEST(Screen, CentresASmallPictureAtEveryRotationAndDrawsOnlyChanges) {
+  Picture expected = scene(32, 24);
+  const Editor session(expected);
+  ASSERT_OK(orba_setBackgroundColor(session, ORBA_ARGB(255, 9, 8, 7)));
+  Display screen(session, 64, 48);
+  for (const ORBA_ROTATION rotation : kRotations) {
+    ASSERT_OK(orba_setScreenRotation(screen, rotation));
+    const Picture shown = screen.show();
+    UTIL_RECT area;
+    ASSERT_OK(orba_getScreenCanvasArea(screen, &area));
+    EXPECT_EQ(area, (UTIL_RECT{32 - expected.width / 2, 24 - expected.height / 2, expected.width, expected.height}));
+    EXPECT_EQ(shown.crop(area), expected);
+    EXPECT_EQ(shown.crop({63, 47, 1, 1}).bytes, (Bytes{255, 9, 8, 7}));
+    EXPECT_EQ(screen.show(), shown);
+    expected = turnedClockwise(expected);
+  }
+  screen.pixels.at(32, 24) = 1;
+  OwnedIterator iterator;
+  ASSERT_OK(orba_renderScreen(screen, iterator.receive()));
+  EXPECT_EQ(orba_doNextIteration(iterator.get()), ZOLERR_FINISHED);
+  EXPECT_EQ(screen.pixels.at(32, 24), 1);
+}
+
+TEST(Screen, EverySettingShowsAndGoesAgain) {
+  const Editor session(scene(160, 90));
+  Display screen(session, 80, 60);
+  const Picture plain = screen.show();
+  const std::function<ZOLERROR(bool)> settings[] = {
+      [&](bool on) { return orba_setScreenSharpness(screen, on ? 3 : 0); },
+      [&](bool on) { return orba_setScreenRgbAdjust(screen, on ? 0.5f : 0, 0, 0); },
+      [&](bool on) { return orba_setScreenRotation(screen, on ? ORBA_ROTATE_HALF : ORBA_ROTATE_NONE); },
+      [&](bool on) { return orba_setZoom(screen, on ? 3 : 1); },
+      [&](bool on) { return orba_setBackgroundColor(session, on ? ORBA_ARGB(255, 1, 2, 3) : 0); },
+      [&](bool on) { return on ? brighten(session, 0.5f) : orba_undo(session); }};
+  for (const auto& set : settings) {
+    ASSERT_OK(set(true));
+    EXPECT_NE(screen.show(), plain) << "setting " << &set - settings;
+    ASSERT_OK(set(false));
+    EXPECT_EQ(screen.show(), plain) << "setting " << &set - settings;
+  }
+}
+
+TEST(Screen, APanShiftsItsPixelsIntoWhatAFullRenderDraws) {
+  const Editor session(scene(240, 240));
+  for (const ORBA_ROTATION rotation : kRotations) {
+    Display screen(session, 60, 60);
+    ASSERT_OK(orba_setScreenRotation(screen, rotation));
+    ASSERT_OK(orba_setZoom(screen, 4));
+    for (const float pan : {0.5f, -0.5f}) {
+      float x = 0, y = 0;
+      ASSERT_OK(orba_setPan(screen, pan, 0.25f));
+      ASSERT_OK(orba_getPan(screen, &x, &y));
+      EXPECT_EQ(std::pair(x, y), std::pair(pan, 0.25f));
+    }
+    screen.show();
+    screen.pixels.at(30, 30) = 1;
+    ASSERT_OK(orba_setPan(screen, -0.4f, 0.15f));
+    Picture shifted = screen.show();
+    EXPECT_EQ(std::ranges::count(shifted.channel(0).bytes, 1), 1) << "the marked pixel moves along";
+    ASSERT_OK(orba_signalSessionEvent(session, ORBA_EVENT_SOURCE_CHANGED));
+    EXPECT_EQ(screen.show().channel(2), shifted.channel(2)) << rotation;
+  }
+}
+
+TEST(Screen, CoordinatesLeadToThePixelThatIsShown) {
+  // Each pixel holds its own position.
+  Picture map{240, 180};
+  for (int i = 0; i < 240 * 180; ++i)
+    std::ranges::copy(Bytes{255, uint8_t(i % 240), uint8_t(i / 240)}, &map.bytes[i * 4]);
+  const Editor session(map);
+  for (const ORBA_ROTATION rotation : kRotations) {
+    SCOPED_TRACE(rotation);
+    Display screen(session, 100, 80);
+    ASSERT_OK(orba_setScreenRotation(screen, rotation));
+    for (const float zoom : {1.0f, 4.0f}) {
+      UTIL_POINT centre{90, 110}, reported{};
+      ASSERT_OK(orba_setZoomPoint(screen, zoom, &centre));
+      ASSERT_OK(orba_getZoomPoint(screen, nullptr, &reported));
+      const Picture shown = screen.show();
+      const auto expectNear = [](UTIL_POINT a, UTIL_POINT b, int reach) {
+        EXPECT_LE(std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)), reach)
+            << a.x << "," << a.y << " " << b.x << "," << b.y;
+      };
+      const auto shownAt = [&](int x, int y) { return UTIL_POINT{shown.at(x, y, 1), shown.at(x, y, 2)}; };
+      // A pixel of the screen covers up to three of the picture, and the other way round.
+      expectNear(reported, centre, 1);
+      expectNear(shownAt(50, 40), centre, 3);
+
+      UTIL_RECT canvas;
+      ASSERT_OK(orba_getScreenCanvasArea(screen, &canvas));
+      const UTIL_POINT onCanvas{62 - canvas.x, 25 - canvas.y};
+      UTIL_POINT viaScreen{62, 25}, viaCanvas = onCanvas;
+      ASSERT_OK(orba_coordScreenToCurrent(screen, &viaScreen));
+      ASSERT_OK(orba_coordCanvasToCurrent(screen, &viaCanvas));
+      expectNear(viaScreen, shownAt(62, 25), 3);
+      EXPECT_EQ(viaCanvas, viaScreen);
+      ASSERT_OK(orba_coordCurrentToScreen(screen, &viaScreen));
+      ASSERT_OK(orba_coordCurrentToCanvas(screen, &viaCanvas));
+      expectNear(viaScreen, {62, 25}, 3);
+      expectNear(viaCanvas, onCanvas, 3);
+    }
+  }
+}
+
+TEST(Screen, ZoomRectTakesTheScreensAspectAndStaysInThePicture) {
+  const Editor session(Picture{400, 300});
+  const Display screen(session, 100, 75);
+  const struct {
+    UTIL_RECT asked, shown;
+    float zoom;
+  } cases[] = {{{100, 100, 80, 30}, {100, 85, 80, 60}, 5},
+               {{390, -10, 20, 75}, {300, 0, 100, 75}, 4},
+               {{0, 0, INT32_MAX, 9}, {0, 0, 400, 300}, 1}};
+  for (const auto& c : cases) {
+    UTIL_RECT rect = c.asked;
+    float zoom = 0;
+    ASSERT_OK(orba_setZoomRect(screen, &rect));
+    ASSERT_OK(orba_getZoom(screen, &zoom));
+    EXPECT_EQ(rect, c.shown);
+    EXPECT_EQ(zoom, c.zoom);
+  }
+}
+
+TEST(Screen, PaddingStaysAndTheLastRowNeedsNone) {
+  const Editor session(scene(4, 4));
+  Bytes pixels(7 * 24 + 16, 0xAB);
+  UTIL_BUFFER buffer{static_cast<uint32_t>(pixels.size()), pixels.data()};
+  OwnedScreen screen;
+  EXPECT_EQ(orba_createScreen(session, 20000, 8, UTIL_COLORMODE_RGB565, &buffer, screen.receive()),
+            ZOLERR_BAD_ARGUMENT);
+  ASSERT_OK(orba_createScreenEx(session, 8, 8, 24, UTIL_COLORMODE_RGB565, &buffer, screen.receive()));
+  ASSERT_OK(orba_applyScreenDithering(screen.get(), 1));
+  ASSERT_OK(orba_renderScreen(screen.get(), nullptr));
+  EXPECT_EQ(Bytes(pixels.begin() + 15, pixels.begin() + 25),
+            (Bytes{0, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0}));
+}
+
+TEST(Preview, ShowsWhatTheFullGraphWouldWithoutReadingTheSourceAgain) {
+  for (const ORBA_ROTATION rotation : kRotations) {
+    Picture source = scene(192, 192);
+    const Editor plain(source);
+    const ImageOver image(source, UTIL_COLORMODE_ARGB8888);
+    OwnedSession previewed;
+    ASSERT_OK(orba_newSessionWithRaw(&image.image, previewed.receive()));
+    ASSERT_OK(orba_uthDisableDSO(plain));
+
+    Display screens[] = {{plain, 64, 64}, {previewed.get(), 64, 64}};
+    for (Display& screen : screens) {
+      ORBA_SESSION* session = nullptr;
+      ASSERT_OK(orba_getScreenSession(screen, &session));
+      ASSERT_OK(orba_setScreenRotation(screen, rotation));
+      ASSERT_OK(orba_setZoom(screen, 3));
+      ASSERT_OK(orba_setPan(screen, 0.5f, -0.25f));
+      ASSERT_OK(orba_beginBrightness(session));
+      screen.show();
+      UTIL_POINT point{};
+      ASSERT_OK(orba_coordScreenToCurrent(screen, &point));
+      ASSERT_OK(orba_setBrightness(session, 0.3f));
+    }
+    std::ranges::fill(source.bytes, 0);
+    // The two may round the pan to neighbouring pixels.
+    EXPECT_GT(psnr(screens[1].show().bytes, screens[0].show().bytes), 30) << rotation;
+  }
+}
+
+TEST(Preview, LeavesNoTraceInTheSavedPicture) {
+  const auto edit = [](bool withScreen) {
+    const Editor session(scene(96, 64));
+    Display screen(session, 48, 32);
+    const auto look = [&] { return withScreen ? orba_renderScreen(screen, nullptr) : ZOLERR_OK; };
+    const ZOLERROR results[] = {orba_beginBrightness(session),
+                                look(),
+                                orba_setBrightness(session, 0.4f),
+                                look(),
+                                orba_setZoom(screen, 2),
+                                orba_endBrightness(session),
+                                orba_beginExposure(session),
+                                orba_setExposure(session, -0.4f),
+                                orba_endExposure(session),
+                                look(),
+                                orba_beginBrightness(session),
+                                orba_setBrightness(session, -0.2f),
+                                look()};
+    for (const ZOLERROR result : results) EXPECT_OK(result);
+    return jpegOf(session);
+  };
+  EXPECT_TRUE(edit(true) == edit(false));
+}
+
+TEST(Preview, TellsSubscribersAndEndsWithItsSession) {
+  struct Log {
+    PreviewView view;
+    int stops;
+  } log{};
+  Editor session(scene(200, 100));
+  Display screen(session, 40, 80);
+  ASSERT_OK(_dsoAddEventSubscription(
+      *session.get(),
+      {1,
+       [](ORBA_SESSION*, const PreviewView& view, void* self) -> ZOLERROR {
+         return static_cast<Log*>(self)->view = view, ZOLERR_OK;
+       },
+       [](ORBA_SESSION*, void* self) -> ZOLERROR { return ++static_cast<Log*>(self)->stops, ZOLERR_OK; }, &log}));
+  ASSERT_OK(orba_setScreenRotation(screen, ORBA_ROTATE_CLOCKWISE));
+  ASSERT_OK(orba_beginBrightness(session));
+  screen.show();
+  EXPECT_EQ(log.view.canvas, (UTIL_SIZE{80, 40}));
+  UTIL_POINT point{150, 50};
+  float scale = 1;
+  _dsoTransformObjectOrientation(log.view, point, scale);
+  EXPECT_EQ(point, (UTIL_POINT{60, 20}));
+  EXPECT_FLOAT_EQ(scale, 0.4f);
+
+  ASSERT_OK(orba_setPan(screen, 1, 0));
+  ASSERT_OK(orba_setBrightness(session, 0.1f));
+  screen.show();
+  _dsoRemoveEventSubscription(*session.get(), 1);
+  session.close();
+  EXPECT_EQ(log.stops, 1);
+  EXPECT_EQ(orba_renderScreen(screen, nullptr), ZOLERR_BAD_ARGUMENT);
+}
+
+TEST(Preview, AFailedRenderCanBeRepeated) {
+  Bytes expected;
+  const auto run = [&]() -> ZOLERROR {
+    OwnedSession session;
+    OwnedScreen screen;
+    ZOL_TRY(orba_newSessionWithColor(ORBA_ARGB(0, 50, 60, 70), 20, 10, session.receive()));
+    ZOL_TRY(orba_createScreen(session.get(), 32, 32, UTIL_COLORMODE_RGB565, nullptr, screen.receive()));
+    ZOL_TRY(orba_beginBrightness(session.get()));
+    ZOL_TRY(orba_setBrightness(session.get(), 0.5f));
+    const ZOLERROR result = orba_renderScreen(screen.get(), nullptr);
+    EXPECT_OK(orba_renderScreen(screen.get(), nullptr));
+    ZOLIMAGE* image = nullptr;
+    EXPECT_OK(orba_getScreenImage(screen.get(), &image));
+    const Bytes shown(image->buffer->data, image->buffer->data + image->buffer->size);
+    if (expected.empty()) expected = shown;
+    EXPECT_TRUE(shown == expected);
+    return result;
+  };
+  ASSERT_OK(run());
+  failEachAllocation(run);
+}
+
+}  // namespace
+}  // namespace fotoquel::test
