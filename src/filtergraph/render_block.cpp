@@ -14,11 +14,18 @@ void release(IPL_ENGINE& engine, IPL_PINRECORD& record) {
   iplFree(engine.memory.get(), std::exchange(record.memorySlot, IPL_NO_SLOT));
 }
 
+/// A filter that took over a frame larger than its input must not fill the margins with reflections of the picture.
+UTIL_RECT drawnArea(const IPLFilter& filter) {
+  const bool mirrorsIntoMargins = filter.wantsEdgeExtension && filter.sizeOpen && !filter.scaling;
+  if (!mirrorsIntoMargins || filter.inputs[0] == nullptr) return filter.scaledViewport;
+  return intersection(filter.scaledViewport, filter.inputs[0]->scaledViewport);
+}
+
 ZOLERROR iplTraverseRenderBlockOnNodeRequest(IPL_ENGINE& engine, IPLFilter& filter) {
   IPL_PINRECORD& out = *filter.outputRecord;
   out.clipped = 0;
   if (&filter != engine.passRoot) {
-    const UTIL_RECT inside = intersection(out.rect, filter.scaledViewport);
+    const UTIL_RECT inside = intersection(out.rect, drawnArea(filter));
     filter.blockOutside = isEmpty(inside);
     if (!filter.blockOutside && inside != out.rect) {
       out.unclippedRect = std::exchange(out.rect, inside);

@@ -29,6 +29,13 @@ TEST(Sharpen, EqualsAConvolutionWithReplicatedEdges) {
   }
 }
 
+TEST(Sharpen, LeavesTheMarginsOfAFittedPictureBackground) {
+  Graph alone(noise(30, 40)), framed(noise(30, 40));
+  framed.add(IPLFAdjust_Construct, IPLFADJUST_PARAMS{.fit = 1, .center = 1});
+  for (Graph* graph : {&alone, &framed}) graph->add(IPLFCustomSharp_Construct);
+  EXPECT_EQ(framed.render(70, 40), cutOut(alone.render(30, 40), {-20, 0, 70, 40}));
+}
+
 TEST(ColorModes, ScalesRedGreenAndBlueInBothWorkingModes) {
   const Picture picture{2, 1, 4, {7, 100, 90, 200, 255, 129, 0, 77}};
   const IPLFCOLORMODES_PARAMS params{5.0f, 0.0f, -0.5f};

@@ -6,14 +6,14 @@
 
 FOTOQUEL_BEGIN_DECLS
 
-/* Does nothing, in any working mode: a fixed point for streams to connect to. */
+/* IPLFBridge does nothing, in any working mode: a fixed point for streams to connect to. */
 
 #define IPLFBRIDGE_TYPEID 0x25b31b00u
 
 FOTOQUEL_API IPL_CONSTRUCT IPLFBridge_Construct;
 FOTOQUEL_API IPL_DESTRUCT IPLFBridge_Destruct;
 
-/* Scales the picture to the size of the downstream filter, and zooms and pans it. */
+/* IPLFAdjust scales the picture to the size of the downstream filter, and zooms and pans it. */
 
 #define IPLFADJUST_TYPEID 0xb4c19c53u
 
@@ -45,7 +45,8 @@ FOTOQUEL_API IPL_ONEVENT IPLFAdjust_OnPostRender;
  *  With `even` both distances are even. */
 FOTOQUEL_API ZOLERROR IPLFAdjust_GetPanDelta(const IPLFilter* filter, UTIL_POINT* pan, UTIL_POINT* delta, int even);
 
-/* Cuts out a rectangle; what lies beyond the input is background. The default, an empty one, keeps the size. */
+/* IPLFCrop cuts out a rectangle; what lies beyond the input is background. The default, an empty one, keeps the size.
+ */
 
 #define IPLFCROP_TYPEID 0x544957eeu
 
@@ -58,7 +59,8 @@ FOTOQUEL_API IPL_ONCOORDINATE IPLFCrop_OnTransformCoordinate;
 FOTOQUEL_API IPL_ONEVENT IPLFCrop_OnSetViewport;
 FOTOQUEL_API IPL_ONINPUT IPLFCrop_OnRenderRequest;
 
-/* The same, with transparent black outside the inscribed ellipse. Shorter sides than the least keep the size. */
+/* IPLFCircularCrop does the same, with transparent black outside the inscribed ellipse. Shorter sides than the least
+ * keep the size. */
 
 #define IPLFCIRCULARCROP_TYPEID 0x5449d3eeu
 
@@ -73,7 +75,7 @@ FOTOQUEL_API IPL_ONBLOCK IPLFCircularCrop_OnPreRender;
 FOTOQUEL_API IPL_ONINPUT IPLFCircularCrop_OnRenderRequest;
 FOTOQUEL_API IPL_ONBLOCK IPLFCircularCrop_OnRenderResponse;
 
-/* Mirrors. Other bits than these two fail the render with ZOLERR_BAD_ARGUMENT. */
+/* IPLFFlip mirrors. Other bits than these two fail the render with ZOLERR_BAD_ARGUMENT. */
 
 #define IPLFFLIP_TYPEID 0x2269bab2u
 
@@ -88,7 +90,7 @@ FOTOQUEL_API IPL_ONCOORDINATE IPLFFlip_OnTransformCoordinate;
 FOTOQUEL_API IPL_ONINPUT IPLFFlip_OnRenderRequest;
 FOTOQUEL_API IPL_ONBLOCK IPLFFlip_OnRenderResponse;
 
-/* Turns; by default not at all. Other values than these fail the render with ZOLERR_BAD_ARGUMENT. */
+/* IPLFRotate90 turns; by default not at all. Other values than these fail the render with ZOLERR_BAD_ARGUMENT. */
 
 #define IPLFROTATE90_TYPEID 0xaea75cacu
 

@@ -6,7 +6,7 @@
 
 FOTOQUEL_BEGIN_DECLS
 
-/* Sharpens with a 3 x 3 kernel: R, G and B, or only Y. */
+/* IPLFCustomSharp sharpens with a 3 x 3 kernel: R, G and B, or only Y. */
 
 #define IPLFCUSTOMSHARP_TYPEID 0xc67feb2du
 
@@ -21,7 +21,7 @@ FOTOQUEL_API IPL_SETPARAMS IPLFCustomSharp_SetParams;
 FOTOQUEL_API IPL_ONINPUT IPLFCustomSharp_OnRenderRequest;
 FOTOQUEL_API IPL_ONBLOCK IPLFCustomSharp_OnRenderResponse;
 
-/* Scales red, green and blue. */
+/* IPLFColorModes scales red, green and blue. */
 
 #define IPLFCOLORMODES_TYPEID 0x373775cdu
 
@@ -38,7 +38,7 @@ FOTOQUEL_API IPL_SETPARAMS IPLFColorModes_SetParams;
 FOTOQUEL_API IPL_ONBLOCK IPLFColorModes_OnPreRender;
 FOTOQUEL_API IPL_ONBLOCK IPLFColorModes_OnRenderResponse;
 
-/* Paints a mask in one colour, or a picture with one bit of alpha, over its input. */
+/* IPLFScreenOverlay paints a mask in one colour, or a picture with one bit of alpha, over its input. */
 
 #define IPLFSCREENOVERLAY_TYPEID 0x00e84534u
 

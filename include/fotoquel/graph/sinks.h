@@ -6,9 +6,10 @@
 
 FOTOQUEL_BEGIN_DECLS
 
-/* An area of a canvas in the caller's memory. The area may reach beyond the canvas, which clips it. Sub-sampled modes
- * need even sizes and are written in whole pairs of pixels, and the first plane must be aligned to 4 bytes. A mode
- * that cannot be written fails the render with ZOLERR_FAILED. GetParams gives an IPLSINKBITMAP_PARAMS in both classes.
+/* IPLSinkMemory and IPLSinkBitmap: an area of a canvas in the caller's memory. The area may reach beyond the canvas,
+ * which clips it. Sub-sampled modes need even sizes and are written in whole pairs of pixels, and the first plane must
+ * be aligned to 4 bytes. A mode that cannot be written fails the render with ZOLERR_FAILED, and no canvas with
+ * ZOLERR_WRONG_STATE. GetParams gives an IPLSINKBITMAP_PARAMS in both classes.
  */
 
 #define IPLSINKMEMORY_TYPEID 0x995a49eau
@@ -62,7 +63,8 @@ FOTOQUEL_API ZOLERROR IPLSinkMemory_includeInRenderBoundingBox(IPLFilter* filter
 /** Makes the next render ignore that box. */
 FOTOQUEL_API ZOLERROR IPLSinkMemory_invalidateRenderBoundingBox(IPLFilter* filter);
 
-/* An encoder, which gets each block as a tile. The render's blocks must have a shape that it accepts. */
+/* IPLSinkEncoder: an encoder, which gets each block as a tile. The render's blocks must have a shape that it accepts.
+ */
 
 #define IPLSINKENCODER_TYPEID 0x5c0ab26au
 

@@ -12,7 +12,7 @@ FOTOQUEL_BEGIN_DECLS
 
 enum { IPL_MAX_SOURCE_SIDE = 32767 };
 
-/* One opaque colour. */
+/* IPLSrcColor: one opaque colour. */
 
 #define IPLSRCCOLOR_TYPEID 0xa1b71cd3u
 
@@ -27,8 +27,9 @@ FOTOQUEL_API IPL_DESTRUCT IPLSrcColor_Destruct;
 FOTOQUEL_API IPL_SETPARAMS IPLSrcColor_SetParams;
 FOTOQUEL_API IPL_ONBLOCK IPLSrcColor_OnRenderResponse;
 
-/* Pixels in memory. Sub-sampled modes need even sizes, and the first plane must be aligned to 4 bytes. A mode that
- * cannot be read fails the render with ZOLERR_FAILED. GetParams gives an IPLSRCBITMAP_PARAMS in both classes. */
+/* IPLSrcMemory and IPLSrcBitmap: pixels in memory. Sub-sampled modes need even sizes, and the first plane must be
+ * aligned to 4 bytes. A mode that cannot be read fails the render with ZOLERR_FAILED. GetParams gives an
+ * IPLSRCBITMAP_PARAMS in both classes. */
 
 #define IPLSRCMEMORY_TYPEID 0xc8df284eu
 
@@ -51,7 +52,7 @@ FOTOQUEL_API IPL_SETPARAMS IPLSrcMemory_SetParams;
 FOTOQUEL_API IPL_SETPARAMS IPLSrcBitmap_SetParams;
 FOTOQUEL_API IPL_ONBLOCK IPLSrcMemory_OnRenderResponse;
 
-/* Any region decoder. The source render result is the decoder's decode result. */
+/* IPLSrcQXRegionDec: any region decoder. The source render result is the decoder's decode result. */
 
 #define IPLSRCQXREGIONDEC_TYPEID 0x1a291f21u
 
@@ -66,8 +67,8 @@ FOTOQUEL_API IPL_SETPARAMS IPLSrcQXRegionDec_SetParams;
 FOTOQUEL_API IPL_ONBLOCK IPLSrcQXRegionDec_OnPreRender;
 FOTOQUEL_API IPL_ONBLOCK IPLSrcQXRegionDec_OnRenderResponse;
 
-/* The random-access JPEG decoder, which the first render prepares if need be. A picture that proves incomplete then
- * still renders, with ZOLERR_ENDED_EARLY as the source render result. */
+/* IPLSrcVoskelDec: the random-access JPEG decoder, which the first render prepares if need be. A picture that proves
+ * incomplete then still renders, with ZOLERR_ENDED_EARLY as the source render result. */
 
 #define IPLSRCVOSKELDEC_TYPEID 0xb13adf34u
 
