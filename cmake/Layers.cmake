@@ -26,15 +26,15 @@ endmacro()
 # Makes the build fail when a file includes a higher layer, or a toolkit header does not compile alone as C11.
 function(fotoquel_check_layers)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/* ${PROJECT_SOURCE_DIR}/src/*)
-  set(script ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake)
-  add_custom_command(OUTPUT includes.checked
+  set(script ${PROJECT_SOURCE_DIR}/cmake/CheckSources.cmake)
+  add_custom_command(OUTPUT sources.checked
     COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} "-DLAYERS=${FOTOQUEL_LAYERS}"
             "-DFOLDERS=${FOTOQUEL_LAYER_FOLDERS}" -P ${script}
-    COMMAND ${CMAKE_COMMAND} -E touch includes.checked
+    COMMAND ${CMAKE_COMMAND} -E touch sources.checked
     DEPENDS ${files} ${script}
-    COMMENT "Checking that includes point downward"
+    COMMENT "Checking includes and type names"
     VERBATIM)
-  add_custom_target(fotoquel_check_includes ALL DEPENDS includes.checked)
+  add_custom_target(fotoquel_check_sources ALL DEPENDS sources.checked)
 
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/include/*.h)
   list(FILTER headers EXCLUDE REGEX "^fotoquel/camera/")

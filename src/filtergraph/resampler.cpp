@@ -14,7 +14,7 @@ struct Tap {
   uint8_t weight;
 };
 
-Tap tapAt(Kernel kernel, Sampling sampling, int index, int inputSize) {
+Tap tapAt(Kernel kernel, SampleRun sampling, int index, int inputSize) {
   const int64_t position = sampling.start + int64_t{sampling.step} * index;
   const int64_t distance = kernel == Kernel::kFourPoints ? sampling.step / 2 : ZOLFIXED_ONE;
   const auto sampleAt = [&](int64_t at) {
@@ -44,7 +44,7 @@ class BlockScaler {
   BlockScaler(uint32_t* scratch, Plane<Pixel> input, Plane<Pixel> output)
       : scratch_(scratch), input_(input), output_(output) {}
 
-  void planColumns(Kernel kernel, Sampling columns) const {
+  void planColumns(Kernel kernel, SampleRun columns) const {
     for (int x = 0; x < output_.width; ++x) {
       const Tap tap = tapAt(kernel, columns, x, input_.width);
       words(kFirstColumns)[x] = tap.first;
@@ -53,7 +53,7 @@ class BlockScaler {
     }
   }
 
-  void averageFourPoints(Sampling rows) const {
+  void averageFourPoints(SampleRun rows) const {
     const size_t count = rowBytes();
     for (int y = 0; y < output_.height; ++y) {
       const Tap tap = tapAt(Kernel::kFourPoints, rows, y, input_.height);
@@ -66,7 +66,7 @@ class BlockScaler {
   }
 
   template <Kernel kKernel>
-  void interpolateRows(Sampling rows) const {
+  void interpolateRows(SampleRun rows) const {
     const size_t count = rowBytes();
     uint8_t *upper = bytes(kUpper), *lower = bytes(kLower);
     uint32_t upperRow = UINT32_MAX, lowerRow = UINT32_MAX;
@@ -113,12 +113,12 @@ class BlockScaler {
 
 }  // namespace
 
-ZOLERROR Resampler::prepare(int maxOutputWidth) {
+ZOLERROR BlockResampler::prepare(int maxOutputWidth) {
   return scratch_.allocate(sizeProduct(maxOutputWidth, int{kScratchRows}));
 }
 
 template <class Pixel>
-void Resampler::run(Kernel kernel, Plane<Pixel> input, Plane<Pixel> output, Sampling columns, Sampling rows) {
+void BlockResampler::run(Kernel kernel, Plane<Pixel> input, Plane<Pixel> output, SampleRun columns, SampleRun rows) {
   const BlockScaler<Pixel> scaler(scratch_.data(), input, output);
   const auto scale = [=] {
     scaler.planColumns(kernel, columns);
@@ -136,7 +136,7 @@ void Resampler::run(Kernel kernel, Plane<Pixel> input, Plane<Pixel> output, Samp
   }
 }
 
-template void Resampler::run(Kernel, Plane<uint8_t>, Plane<uint8_t>, Sampling, Sampling);
-template void Resampler::run(Kernel, Plane<uint32_t>, Plane<uint32_t>, Sampling, Sampling);
+template void BlockResampler::run(Kernel, Plane<uint8_t>, Plane<uint8_t>, SampleRun, SampleRun);
+template void BlockResampler::run(Kernel, Plane<uint32_t>, Plane<uint32_t>, SampleRun, SampleRun);
 
 }  // namespace fotoquel

@@ -14,20 +14,20 @@ enum class Kernel {
 };
 
 /// Output sample i lies at input position start + i * step, which is not negative.
-struct Sampling {
+struct SampleRun {
   ZOLFIXED start;
   ZOLFIXED step;
 };
 
 /// Holds the few rows that resampling needs, so that no block allocates.
-class Resampler {
+class BlockResampler {
  public:
   ZOLERROR prepare(int maxOutputWidth);
   void release() { scratch_.reset(); }
 
   /// `Pixel` is uint32_t, whose bytes are separate channels, or uint8_t. Samples beyond the input repeat its edge.
   template <class Pixel>
-  void run(Kernel kernel, Plane<Pixel> input, Plane<Pixel> output, Sampling columns, Sampling rows);
+  void run(Kernel kernel, Plane<Pixel> input, Plane<Pixel> output, SampleRun columns, SampleRun rows);
 
  private:
   OwnedArray<uint32_t> scratch_;

@@ -9,11 +9,11 @@
 namespace fotoquel::png {
 
 /// Reads bits from the low end of each byte. It loads whole words, so it looks up to kOverread bytes ahead.
-class BitReader {
+class DeflateBitReader {
  public:
   static constexpr size_t kOverread = 16;
 
-  BitReader(const uint8_t* data, size_t bitPosition) : data_(data), next_(data + bitPosition / 8) {
+  DeflateBitReader(const uint8_t* data, size_t bitPosition) : data_(data), next_(data + bitPosition / 8) {
     refill();
     drop(bitPosition % 8);
   }
@@ -88,7 +88,7 @@ class CodeTable {
   }
 
   /// Consumes nothing for a code that does not exist.
-  Symbol decode(BitReader& reader) const {
+  Symbol decode(DeflateBitReader& reader) const {
     Symbol symbol = entries_[reader.peek() % kRootSize];
     if (symbol.is(Symbol::kSubtable)) [[unlikely]] {
       symbol = entries_[symbol.value() + (reader.peek() >> kRootBits) % kSubtableSize];

@@ -57,7 +57,7 @@ constexpr auto kHeaderMeanings = [] {
   return meanings;
 }();
 
-bool readCodeLengths(BitReader& reader, size_t headerCodes, std::span<uint8_t> lengths) {
+bool readCodeLengths(DeflateBitReader& reader, size_t headerCodes, std::span<uint8_t> lengths) {
   std::array<uint8_t, kHeaderCodeOrder.size()> headerLengths{};
   for (size_t i = 0; i < headerCodes; ++i) {
     reader.refill();
@@ -135,7 +135,7 @@ ZOLERROR Inflater::produce() {
 ZOLERROR Inflater::advance(size_t limit) {
   if (stage_ == Stage::kStored) return copyStored(limit);
   if (stage_ == Stage::kCoded) {
-    if (input_.bitPosition / 8 + 2 * BitReader::kOverread > input_.size()) return decodeSymbols<true>(limit);
+    if (input_.bitPosition / 8 + 2 * DeflateBitReader::kOverread > input_.size()) return decodeSymbols<true>(limit);
     return withBestVectors([this, limit] { return decodeSymbols<false>(limit); });
   }
   if (stage_ == Stage::kZlibHeader) {
@@ -143,13 +143,13 @@ ZOLERROR Inflater::advance(size_t limit) {
     stage_ = Stage::kBlockHeader;
     return ZOLERR_OK;
   }
-  BitReader reader(input_.data(), input_.bitPosition);
+  DeflateBitReader reader(input_.data(), input_.bitPosition);
   const ZOLERROR result = readBlockHeader(reader);
   input_.bitPosition = reader.position();
   return result;
 }
 
-ZOLERROR Inflater::readBlockHeader(BitReader& reader) {
+ZOLERROR Inflater::readBlockHeader(DeflateBitReader& reader) {
   finalBlock_ = reader.take(1) != 0;
   const uint32_t type = reader.take(2);
   if (reader.position() > input_.size() * 8) return ZOLERR_END_OF_STREAM;
@@ -165,7 +165,7 @@ ZOLERROR Inflater::readBlockHeader(BitReader& reader) {
   }
 }
 
-ZOLERROR Inflater::readCodes(BitReader& reader) {
+ZOLERROR Inflater::readCodes(DeflateBitReader& reader) {
   const size_t lengthCodes = kLiterals + 1 + reader.take(5);
   const size_t distanceCodes = 1 + reader.take(5);
   const size_t headerCodes = 4 + reader.take(4);
@@ -202,7 +202,7 @@ ZOLERROR Inflater::copyStored(size_t limit) {
 /// Runs while the input surely lasts. Near its end, symbols go singly, so that none made of padding is kept.
 template <bool kSingleSymbol>
 ZOLERROR Inflater::decodeSymbols(size_t limit) {
-  BitReader reader(input_.data(), input_.bitPosition);
+  DeflateBitReader reader(input_.data(), input_.bitPosition);
   const uint8_t* const inputEnd = input_.data() + input_.size();
   uint8_t* out = &window_[produced_];
   uint8_t* const outLimit = &window_[limit];
@@ -242,7 +242,8 @@ ZOLERROR Inflater::decodeSymbols(size_t limit) {
     }
     copyMatch(out, distance, length);
     out += length;
-  } while (!kSingleSymbol && out < outLimit && inputEnd - reader.nextByte() >= ptrdiff_t{2 * BitReader::kOverread});
+  } while (!kSingleSymbol && out < outLimit &&
+           inputEnd - reader.nextByte() >= ptrdiff_t{2 * DeflateBitReader::kOverread});
 
   input_.bitPosition = reader.position();
   if (input_.overran()) return ZOLERR_ENDED_EARLY;

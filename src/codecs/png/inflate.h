@@ -28,8 +28,8 @@ class Inflater {
 
   ZOLERROR produce();
   ZOLERROR advance(size_t limit);
-  ZOLERROR readBlockHeader(BitReader& reader);
-  ZOLERROR readCodes(BitReader& reader);
+  ZOLERROR readBlockHeader(DeflateBitReader& reader);
+  ZOLERROR readCodes(DeflateBitReader& reader);
   void useFixedCodes();
   ZOLERROR copyStored(size_t limit);
 

@@ -12,7 +12,7 @@ struct Adjust : Filter<IPLFADJUST_PARAMS> {
   UTIL_SIZE inputSize;  ///< Before decimation.
   AxisMapping columns;
   AxisMapping rows;
-  Resampler resampler;
+  BlockResampler resampler;
 
   bool passesThrough() const { return columns.step() == ZOLFIXED_ONE && rows.step() == ZOLFIXED_ONE; }
   bool isPlanar() const { return workingMode == UTIL_COLORMODE_YUV422P; }
@@ -118,7 +118,7 @@ std::pair<int32_t, int32_t> inputRun(const AxisMapping& axis, int32_t start, int
   return {toCoordinate(axis.position(start) >> ZOLFIXED_SHIFT), scaleLength(length, axis.step()) + kMargin};
 }
 
-Sampling samplingOf(const AxisMapping& axis, int32_t start) {
+SampleRun samplingOf(const AxisMapping& axis, int32_t start) {
   return {static_cast<ZOLFIXED>(axis.position(start) & (ZOLFIXED_ONE - 1)), axis.step()};
 }
 
@@ -212,8 +212,8 @@ ZOLERROR IPLFAdjust_OnRenderResponse(IPLFilter* filter, IPL_PINRECORD* out, IPL_
   if (self.passesThrough()) return passBlockOn(out, in);
   Kernel kernel;
   ZOL_TRY(chooseKernel(self, kernel));
-  Sampling columns = samplingOf(self.columns, out->rect.x);
-  const Sampling rows = samplingOf(self.rows, out->rect.y);
+  SampleRun columns = samplingOf(self.columns, out->rect.x);
+  const SampleRun rows = samplingOf(self.rows, out->rect.y);
   if (!self.isPlanar()) {
     self.resampler.run(kernel, blockOf(*in), blockOf(*out), columns, rows);
     return ZOLERR_OK;

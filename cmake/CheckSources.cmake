@@ -1,4 +1,4 @@
-# Fails when a file of the library includes a header of a higher layer, or lies in no layer.
+# Fails when a file of the library includes a header of a higher layer, lies in no layer, or reuses a type's name.
 # Run by the build with ROOT, LAYERS (from the bottom up) and FOLDERS ("layer=folder of src/").
 cmake_minimum_required(VERSION 3.25)
 
@@ -39,5 +39,19 @@ foreach(top include src)
         message(SEND_ERROR "${top}/${file} includes upward: ${header}")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# All private headers share one namespace, and the linker would silently mix the members of two types of one name.
+file(GLOB_RECURSE headers RELATIVE ${ROOT} ${ROOT}/src/*.h)
+foreach(header ${headers})
+  file(STRINGS ${ROOT}/${header} lines REGEX "^(class|struct|enum class) [A-Za-z0-9_]+ [:{]")
+  foreach(line ${lines})
+    if(line MATCHES "^(class|struct|enum class) ([A-Za-z0-9_]+)")
+      if(DEFINED home_of_${CMAKE_MATCH_2})
+        message(SEND_ERROR "${header} and ${home_of_${CMAKE_MATCH_2}} both define ${CMAKE_MATCH_2}")
+      endif()
+      set(home_of_${CMAKE_MATCH_2} ${header})
+    endif()
   endforeach()
 endforeach()
