@@ -10,12 +10,19 @@ define build_and_test
 	ctest --preset $(1) -j $(JOBS)
 endef
 
-.PHONY: all test test-sanitize test-armv7 test-aarch64 format check-format clean
+.PHONY: all demo test test-sanitize test-armv7 test-aarch64 format check-format clean
 
 all:
 	@$(NEED) build
 	cmake --preset release -DFOTOQUEL_BUILD_TESTS=OFF
 	cmake --build --preset release -j $(JOBS)
+
+# Fuses a bracket of a scene drawn in code, and says where the pictures lie.
+demo:
+	@$(NEED) build
+	cmake --preset release -DFOTOQUEL_BUILD_TESTS=OFF
+	cmake --build --preset release -j $(JOBS) --target hdr_demo
+	build/release/examples/hdr_demo build/demo
 
 test:
 	@$(NEED) build test
