@@ -10,7 +10,7 @@ define build_and_test
 	ctest --preset $(1) -j $(JOBS)
 endef
 
-.PHONY: all demo test test-sanitize test-armv7 test-aarch64 format check-format clean
+.PHONY: all demo test test-sanitize test-armv7 test-aarch64 fuzz format check-format clean
 
 all:
 	@$(NEED) build
@@ -35,6 +35,14 @@ test-sanitize:
 test-armv7 test-aarch64: test-%:
 	@$(NEED) build $*
 	$(call build_and_test,$*)
+
+# Runs every fuzz target for FUZZ_SECONDS; `make fuzz FUZZ_TARGETS="decode_png jpeg_index"` chooses some.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@$(NEED) build fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 format:
 	@$(NEED) format
