@@ -118,8 +118,9 @@ void addExposure(const android::QVD_PP& owner, unsigned char* buffer, const andr
 /// The fusion object, made on the first call; on failure the capture is released.
 QXHDR2* fusionOf(android::QVD_PP& owner) {
   QXHDR2* hdr = nullptr;
+  // Its -1 for want of exposures is no success either.
   const ZOLERROR result = owner.getHdrObject(&hdr);
-  if (!ZOL_FAILED(result)) return hdr;
+  if (result == ZOLERR_OK) return hdr;
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: create HdrObject failed, res: %d", result);
   releaseCapture();
   return nullptr;
