@@ -1,5 +1,6 @@
 #include "fotoquel/camera/hdr_capture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -42,6 +43,11 @@ size_t frameBytes(const ZOLIMAGE& image) {
 
 void releaseCapture() {
   __android_log_print(kInfo, kQvdTag, "[HDR] @ handleHDRPicture: ESC_HDR_PROCESS");
+  // The fusion object reads the exposures through sessions of its own, so it goes before them.
+  if (pHdrObject != nullptr) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: destroy pHdrObject");
+    qxhdr2_destroy(std::exchange(pHdrObject, nullptr));
+  }
   for (int slot = 0; slot < HDR_EXPOSURE_COUNT; ++slot) {
     ZOLIMAGE*& image = qvdHDRSrcImage[slot];
     if (image == nullptr) continue;
@@ -65,10 +71,6 @@ void releaseCapture() {
   if (qvdOutputImage != nullptr) {
     __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: destroy qvdOutputImage");
     orba_destroyImage(std::exchange(qvdOutputImage, nullptr));
-  }
-  if (pHdrObject != nullptr) {
-    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: destroy pHdrObject");
-    qxhdr2_destroy(std::exchange(pHdrObject, nullptr));
   }
   rawIndex = 0;
   captureOwner = nullptr;
@@ -156,7 +158,8 @@ void renderPostview(android::QVD_PP& owner, unsigned char* buffer, const android
   if (buffer != nullptr) std::memcpy(buffer, qvdHDRPostviewImage->buffer->data, frameBytes(*qvdHDRPostviewImage));
 }
 
-/// The size of the full render: the fusion's own unless it lost more than a tenth of a side, rounded down to 16.
+/// The size of the full render: the fusion's own unless it lost more than a tenth of a side, at most the picture's,
+/// rounded down to 16.
 ZOLERROR fullRenderSize(QXHDR2* hdr, const android::hdr_data_type& request, UTIL_SIZE& size) {
   size = {0, 0};
   const ZOLERROR result = qxhdr2_getRenderSize(hdr, &size);
@@ -169,7 +172,8 @@ ZOLERROR fullRenderSize(QXHDR2* hdr, const android::hdr_data_type& request, UTIL
                         size.height);
     size = {request.pictureWidth, request.pictureHeight};
   }
-  size = {size.width & ~15, size.height & ~15};
+  // The buffer holds a frame of the picture size, which exposures of another size could exceed.
+  size = {std::min(size.width, request.pictureWidth) & ~15, std::min(size.height, request.pictureHeight) & ~15};
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: render size w %d h %d", size.width, size.height);
   return ZOLERR_OK;
 }
