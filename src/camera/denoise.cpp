@@ -83,6 +83,7 @@ ZOLERROR denoise(QVD_PP& pp, unsigned char* buffer, const postproc_data_type& fr
 
 void QVD_PP::postProcess(unsigned char* buffer, postproc_data_type* data) {
   __android_log_print(ANDROID_LOG_DEBUG, kQvdTag, "postProcess E");
+  if (data == nullptr) return;
   const int isoThreshold = propertyNumberOr("postprocess.iso_midband", "800");
   const int level = propertyNumberOr("postprocess.denoise_level", "5");
   __android_log_print(ANDROID_LOG_DEBUG, kQvdTag,

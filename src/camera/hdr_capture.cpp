@@ -243,6 +243,7 @@ int32_t QVD_PP::getHdrObject(QXHDR2** out) {
 }
 
 void QVD_PP::processHDRPicture(unsigned char* buffer, hdr_data_type* data) {
+  if (data == nullptr) return;
   const bool hasPicture = data->pictureWidth != 0 && data->pictureHeight != 0;
   const bool hasPostview = data->postviewWidth != 0 && data->postviewHeight != 0;
   switch (data->mode) {

@@ -84,8 +84,8 @@ TEST(Denoise, AFailureLeavesTheFrameAsCaptured) {
   } cases[] = {{200, 1000, -1, false}, {1000, 200, -1, false}, {257, 256, -1, false},
                {256, 256, -5, false},  {256, 256, -1, true},   {256, 0, -1, false}};
   for (const auto& [width, height, vuOffset, nullBuffer] : cases) {
-    Frame frame = noisyFrame(std::max(width, 2), std::max(height, 2));
-    frame.width = width, frame.height = height;
+    // The frame's buffer holds at least what the request names.
+    Frame frame = noisyFrame(std::max(width + width % 2, 2), std::max(height, 2));
     const Bytes captured = frame.bytes;
     const size_t liveBefore = heap.liveBlocks;
     android::postproc_data_type info{1600, width, height, 0, vuOffset == -1 ? frame.vuOffset() : vuOffset, 1};
