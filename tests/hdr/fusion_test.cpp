@@ -116,3 +116,31 @@ TEST(Fusion, ColourThatAllExposuresShareComesBackExactly) {
 
 }  // namespace
 }  // namespace fotoquel::test
+
+namespace fotoquel::test {
+namespace {
+
+// The camera may hand one of the exposures back as the output: every source is read before the result is written.
+TEST(Fusion, RendersIntoOneOfItsExposures) {
+  const Picture scene = test::scene(kWidth, kHeight, 4);
+  Bracket separate;
+  Bracket inPlace;
+  for (Bracket* bracket : {&separate, &inPlace}) {
+    const int factors[] = {120, 256, 500};
+    Frame* frames[] = {&bracket->dark, &bracket->middle, &bracket->bright};
+    for (int i = 0; i < 3; ++i) {
+      fillFromPicture(*frames[i], scene);
+      expose(*frames[i], factors[i]);
+    }
+  }
+  OwnedHdr a = separate.fusion();
+  Fused expected(a.get(), UTIL_COLORMODE_YVU420SP);
+  ASSERT_OK(expected.result);
+  ASSERT_EQ(expected.size.width, kWidth);
+  OwnedHdr b = inPlace.fusion();
+  ASSERT_OK(qxhdr2_renderToImage(b.get(), inPlace.middle.image()));
+  EXPECT_EQ(inPlace.middle.bytes(), expected.frame->bytes());
+}
+
+}  // namespace
+}  // namespace fotoquel::test

@@ -134,7 +134,7 @@ FOTOQUEL_API ZOLERROR qximagemerge_getRenderSize(QXIMAGEMERGE* merge, UTIL_SIZE*
 FOTOQUEL_API ZOLERROR qximagemerge_generatePreview(QXIMAGEMERGE* merge, ZOLIMAGE* image);
 
 /** Renders the top-left of the render size's area 1:1 into `image`, whose sides are even, from 16 up to the render
- *  size. The image may be one of the sources: they are read before it is written.
+ *  size. With three or more sources the image may be one of them: they are all read before it is written.
  *  @return ZOLERR_BAD_SIZE for another size. */
 FOTOQUEL_API ZOLERROR qximagemerge_renderToImage(QXIMAGEMERGE* merge, ZOLIMAGE* image);
 
