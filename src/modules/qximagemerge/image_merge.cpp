@@ -20,10 +20,6 @@ constexpr uint32_t kMaxThreshold = 255;
 
 bool hasWellness(const QXIMAGEMERGE_WELLNESSIF* table) { return table != nullptr && table->wellness != nullptr; }
 
-bool isMergeMode(UTIL_COLORMODE mode) {
-  return mode == UTIL_COLORMODE_YUV420SP || mode == UTIL_COLORMODE_YVU420SP || mode == UTIL_COLORMODE_YUV420P;
-}
-
 /// Checks that a new source of `size` fits beside the others.
 ZOLERROR admit(const QXIMAGEMERGE& merge, UTIL_SIZE size) {
   if (merge.count == kMaxMergeSources) return ZOLERR_BAD_ARGUMENT;
@@ -110,7 +106,7 @@ ZOLERROR qximagemerge_setExtendedOptions(QXIMAGEMERGE* merge, uint32_t textureLe
 
 ZOLERROR qximagemerge_addImage(QXIMAGEMERGE* merge, ZOLIMAGE* image) {
   if (merge == nullptr || image == nullptr) return ZOLERR_BAD_ARGUMENT;
-  if (!isMergeMode(image->colorMode)) return ZOLERR_STEP_COLORMODE;
+  if (!isMergeColorMode(image->colorMode)) return ZOLERR_STEP_COLORMODE;
   if (image->width % 2 != 0 || image->height % 2 != 0) return ZOLERR_BAD_SIZE;
   if (!util_isValidImage(image)) return ZOLERR_BAD_ARGUMENT;
   const auto added = merge->added();

@@ -10,6 +10,11 @@
 
 namespace fotoquel {
 
+/// The layouts of sources, and of the images that a merge can be written into directly: YUV 4:2:0 with tight rows.
+constexpr bool isMergeColorMode(UTIL_COLORMODE mode) {
+  return mode == UTIL_COLORMODE_YUV420SP || mode == UTIL_COLORMODE_YVU420SP || mode == UTIL_COLORMODE_YUV420P;
+}
+
 /// The most sources a merge takes: the multi-exposure fusion keeps fixed arrays of this size.
 inline constexpr uint32_t kMaxMergeSources = 10;
 

@@ -17,10 +17,6 @@ constexpr int32_t kMinSide = 16;
 
 enum class RenderKind { kScaled, kFull, kStream };
 
-bool isMergeResultMode(UTIL_COLORMODE mode) {
-  return mode == UTIL_COLORMODE_YUV420P || mode == UTIL_COLORMODE_YVU420SP || mode == UTIL_COLORMODE_YUV420SP;
-}
-
 ZOLERROR createPlanarImage(UTIL_SIZE size, ZOLIMAGE** image) {
   return orba_createImage(nullptr, size.width, size.height, 3 * static_cast<uint32_t>(size.width) / 2,
                           UTIL_COLORMODE_YUV420P, image);
@@ -45,7 +41,7 @@ ZOLERROR chooseOutput(QXIMAGEMERGE& merge, const ZOLIMAGE* image, RenderKind kin
 ZOLERROR chooseResult(MergeTarget& target) {
   ZOLIMAGE* image = target.image;
   if (image != nullptr && image->width == target.size.width && image->height == target.size.height &&
-      isMergeResultMode(image->colorMode)) {
+      isMergeColorMode(image->colorMode)) {
     if (!util_isValidImage(image)) return ZOLERR_BAD_ARGUMENT;
     target.result = image;
   } else {
