@@ -10,7 +10,7 @@ define build_and_test
 	ctest --preset $(1) -j $(JOBS)
 endef
 
-.PHONY: all demo test test-sanitize test-armv7 test-aarch64 fuzz format check-format clean
+.PHONY: all demo test test-sanitize test-armv7 test-aarch64 fuzz fuzz-coverage format check-format clean
 
 all:
 	@$(NEED) build
@@ -43,6 +43,13 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# How much of the library the inputs that `make fuzz` kept reach.
+fuzz-coverage:
+	@$(NEED) build fuzz
+	cmake --preset fuzz-coverage
+	cmake --build --preset fuzz-coverage -j $(JOBS)
+	scripts/fuzz-coverage build/fuzz/inputs $(FUZZ_TARGETS)
 
 format:
 	@$(NEED) format
