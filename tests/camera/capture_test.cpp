@@ -257,3 +257,29 @@ TEST(Capture, AfterAnyMishapTheNextCaptureIsRight) {
 
 }  // namespace
 }  // namespace fotoquel::test
+
+namespace fotoquel::test {
+namespace {
+
+TEST(CameraOutput, IsTheSameOnEveryProcessor) {
+  android::Fotoquel fotoquel;
+  const Result fused = capture(fotoquel, shakenBracket());
+  Picture noisy = scene(256, 256, 3);
+  Random random(5);
+  for (uint8_t& byte : noisy.bytes) byte = clampToByte(byte + random.between(-30, 30));
+  Bytes denoised;
+  for (const char* chromaOnly : {"1", "0"}) {
+    ScopedProperty property("persist.camera.pp.denoise", chromaOnly);
+    Frame frame = frameOf(noisy);
+    android::postproc_data_type info{1600, 256, 256, 0, frame.vuOffset(), 0};
+    fotoquel.handleAutoEnhance(frame.data(), &info);
+    denoised.insert(denoised.end(), frame.bytes.begin(), frame.bytes.end());
+  }
+  // Held to what x86-64 gives.
+  EXPECT_EQ(hashOf(fused.postview), 5317508473541067394u);
+  EXPECT_EQ(hashOf(fused.picture), 5913628467561195341u);
+  EXPECT_EQ(hashOf(denoised), 6685762588541504735u);
+}
+
+}  // namespace
+}  // namespace fotoquel::test

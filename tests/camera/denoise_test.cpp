@@ -1,5 +1,9 @@
+#include <numeric>
+
 #include "base/support/owned.h"
 #include "fotoquel/analysis/noise_reduction.h"
+#include "fotoquel/session/effects.h"
+#include "fotoquel/session/render.h"
 #include "tests/camera/camera_rig.h"
 #include "tests/support/check.h"
 #include "tests/support/heap.h"
@@ -114,6 +118,30 @@ TEST(Denoise, AnAllocationThatFailsLeavesTheFrameAsCaptured) {
     ASSERT_EQ(frame.bytes, injected ? captured.bytes : expected) << "allocation " << nth;
     if (!injected) break;
   }
+}
+
+TEST(LightBoost, AppliesThreeEffectsOfOneUndoStepEach) {
+  Picture picture = scene(64, 48);
+  const QXBITMAP view = picture.view(UTIL_COLORMODE_ARGB8888);
+  android::QVD_PP pp;
+  EXPECT_EQ(pp.qvd_LightBoost(0), ZOLERR_BAD_ARGUMENT) << "without a session";
+  ASSERT_OK(orba_newSessionWithBitmap(&view, &pp.session));
+  ASSERT_OK(pp.qvd_LightBoost(0));
+
+  Picture boosted{64, 48};
+  const QXBITMAP target = boosted.view(UTIL_COLORMODE_ARGB8888);
+  ASSERT_OK(orba_renderToBitmap(pp.session, &target, ORBA_OUTPUT_FIT));
+  const auto sum = [](const Picture& p) { return std::accumulate(p.bytes.begin(), p.bytes.end(), int64_t{0}); };
+  EXPECT_GT(sum(boosted), sum(picture) * 21 / 20);
+  for (int step = 0; step < 3; ++step) {
+    int canUndo = 0;
+    EXPECT_OK(orba_canUndo(pp.session, &canUndo));
+    EXPECT_EQ(canUndo, 1) << step;
+    EXPECT_OK(orba_undo(pp.session));
+  }
+  int canUndo = 1;
+  EXPECT_OK(orba_canUndo(pp.session, &canUndo));
+  EXPECT_EQ(canUndo, 0);
 }
 
 }  // namespace
