@@ -90,7 +90,7 @@ using namespace fotoquel;
 
 extern "C" int lowlightDetection(unsigned char* luma, int width, int height) {
   if (luma == nullptr || width <= 0 || height <= 0) return 0;
-  const Histogram histogram = histogramOf({luma, sizeProduct(width, height)});
+  const Histogram histogram = histogramOf({luma, static_cast<size_t>(sizeProduct(width, height))});
   uint32_t upTo30 = 0, upTo128 = 0;
   for (int k = 0; k <= 128; ++k) (k <= 30 ? upTo30 : upTo128) += histogram[k];
   upTo128 += upTo30;
