@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -40,6 +41,11 @@ ZOLERROR renderFrame(ORBA_SESSION* session, CameraFrame& frame) {
 }
 
 }  // namespace
+
+int fail(const char* program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+  return EXIT_FAILURE;
+}
 
 bool loadFrame(const std::string& path, CameraFrame& frame, std::string& error) {
   ORBA_IMAGEFORMAT format;

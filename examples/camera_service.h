@@ -17,6 +17,9 @@ struct CameraFrame {
   int32_t vuOffset() const { return width * height; }
 };
 
+/// Says on standard error, in one line, why `program` fails, and gives its exit status.
+int fail(const char* program, const std::string& message);
+
 /// Reads a picture of any format that the library reads, its sides made even. On failure `error` says why.
 bool loadFrame(const std::string& path, CameraFrame& frame, std::string& error);
 

@@ -7,24 +7,17 @@
 
 #include "camera_service.h"
 
-namespace {
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "denoise_frame: %s\n", message.c_str());
-  return EXIT_FAILURE;
-}
-
-}  // namespace
+constexpr char kProgram[] = "denoise_frame";
 
 int main(int argc, char** argv) {
   char* end = nullptr;
   const long iso = argc == 4 ? std::strtol(argv[3], &end, 10) : 1600;
   if (argc < 3 || argc > 4 || (end != nullptr && (end == argv[3] || *end != '\0')) || iso < 0 || iso > 1000000) {
-    return fail("usage: denoise_frame IN OUT.jpg [ISO, 1600 by default]");
+    return fail(kProgram, "usage: denoise_frame IN OUT.jpg [ISO, 1600 by default]");
   }
   CameraFrame frame;
   std::string error;
-  if (!loadFrame(argv[1], frame, error)) return fail(error);
+  if (!loadFrame(argv[1], frame, error)) return fail(kProgram, error);
 
   const std::vector<uint8_t> captured = frame.bytes;
   android::postproc_data_type info{};
@@ -38,6 +31,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "denoise_frame: %s is saved as captured (sides under 256, or ISO at the threshold or below)\n",
                  argv[1]);
   }
-  if (!saveFrame(frame, argv[2], error)) return fail(error);
+  if (!saveFrame(frame, argv[2], error)) return fail(kProgram, error);
   return EXIT_SUCCESS;
 }

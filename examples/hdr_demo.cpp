@@ -83,19 +83,16 @@ CameraFrame expose(int width, int height, double stops, int shakeX, int shakeY) 
   return frame;
 }
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "hdr_demo: %s\n", message.c_str());
-  return EXIT_FAILURE;
-}
-
 }  // namespace
 
+constexpr char kProgram[] = "hdr_demo";
+
 int main(int argc, char** argv) {
-  if (argc > 2) return fail("usage: hdr_demo [FOLDER, build/demo by default]");
+  if (argc > 2) return fail(kProgram, "usage: hdr_demo [FOLDER, build/demo by default]");
   const std::filesystem::path folder = argc == 2 ? argv[1] : "build/demo";
   std::error_code made;
   std::filesystem::create_directories(folder, made);
-  if (made) return fail("cannot make " + folder.string() + ": " + made.message());
+  if (made) return fail(kProgram, "cannot make " + folder.string() + ": " + made.message());
 
   const struct {
     const char* name;
@@ -108,14 +105,15 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) {
     exposures[i] = expose(640, 480, shots[i].stops, shots[i].shakeX, shots[i].shakeY);
     const std::string path = (folder / (std::string(shots[i].name) + ".jpg")).string();
-    if (!saveFrame(exposures[i], path, error)) return fail(error);
+    if (!saveFrame(exposures[i], path, error)) return fail(kProgram, error);
     std::printf("  %-28s %+g stops, %+d, %+d pixels off\n", path.c_str(), shots[i].stops, shots[i].shakeX,
                 shots[i].shakeY);
   }
   CameraFrame fused;
-  if (!captureHdr(exposures, fused)) return fail("the exposures could not be fused; run with FOTOQUEL_LOG=debug");
+  if (!captureHdr(exposures, fused))
+    return fail(kProgram, "the exposures could not be fused; run with FOTOQUEL_LOG=debug");
   const std::string path = (folder / "fused.jpg").string();
-  if (!saveFrame(fused, path, error)) return fail(error);
+  if (!saveFrame(fused, path, error)) return fail(kProgram, error);
   std::printf("Fused by android::Fotoquel:\n  %-28s %d x %d, the area that all three cover\n", path.c_str(),
               fused.width, fused.height);
   return EXIT_SUCCESS;
