@@ -14,6 +14,9 @@ namespace {
 
 // Pictures larger than this are only rendered reduced, so that a run stays within the fuzzer's memory.
 constexpr int64_t kMostWholePixels = 1 << 22;
+// Larger ones are only opened: a GIF draws its whole screen, of up to 65535 x 65535, even for a reduced render, and
+// a second for each gigabyte is no fault when the picture is that large.
+constexpr int64_t kMostRenderedPixels = 1 << 26;
 constexpr int32_t kReducedSide = 97;
 
 void render(ORBA_SESSION* session, int32_t width, int32_t height, UTIL_COLORMODE mode) {
@@ -34,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   UTIL_SIZE picture{};
   if (orba_getCurrentImageSize(session.get(), &picture) != ZOLERR_OK) return 0;
-  if (int64_t{picture.width} * picture.height <= kMostWholePixels)
-    render(session.get(), picture.width, picture.height, UTIL_COLORMODE_ARGB8888);
+  const int64_t pixels = int64_t{picture.width} * picture.height;
+  if (pixels > kMostRenderedPixels) return 0;
+  if (pixels <= kMostWholePixels) render(session.get(), picture.width, picture.height, UTIL_COLORMODE_ARGB8888);
   render(session.get(), std::min(picture.width, kReducedSide), std::min(picture.height, kReducedSide),
          UTIL_COLORMODE_RGB565);
   return 0;
