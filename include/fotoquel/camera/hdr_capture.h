@@ -5,8 +5,8 @@
  *  or in any fixed order, then one with HDR_MODE_POSTVIEW and one with HDR_MODE_FULL_PICTURE. An exposure whose
  *  chroma follows its luma (vuOffset = width x height) is used in place: that buffer must stay unchanged, and must
  *  not receive the postview, until the capture ends; any other is copied. The full render, any failure but that of
- *  the postview, an unknown mode and a mode whose sizes have a zero side end the capture; so does a fourth exposure,
- *  or one that follows a postview, before it begins the next capture. */
+ *  the postview's fusion, an unknown mode and a mode whose sizes have a zero side end the capture; so does a fourth
+ *  exposure, or one that follows a postview, before it begins the next capture. */
 #pragma once
 
 #include "fotoquel/camera/front_end.h"
