@@ -25,7 +25,8 @@ UTIL_SIZE toneSize(const unsigned char* buffer, const hdr_data_type& request) {
 
 void FotoquelBase::handleHDRPicture(unsigned char*, void*) {}
 void FotoquelBase::handleAutoEnhance(unsigned char*, void*) {}
-void FotoquelBase::setParameters(CameraParameters) {}
+// The camera service's interface takes the parameters by value, and the platform's map has no move.
+void FotoquelBase::setParameters(CameraParameters) {}  // NOLINT(performance-unnecessary-value-param)
 void* FotoquelBase::operator new(size_t size) noexcept { return oslmem_alloc(size); }
 void FotoquelBase::operator delete(void* object) noexcept { oslmem_free(object); }
 
@@ -39,7 +40,7 @@ Fotoquel::~Fotoquel() {
   delete implementation_;
 }
 
-void Fotoquel::setParameters(CameraParameters params) {
+void Fotoquel::setParameters(CameraParameters params) {  // NOLINT(performance-unnecessary-value-param)
   if (implementation_ != nullptr) implementation_->setParameters(params);
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <span>
 
 #include "base/support/checked.h"
@@ -11,12 +12,29 @@
 namespace fotoquel {
 namespace {
 
-using Histogram = std::array<uint32_t, 256>;
-using Table = std::array<uint8_t, 256>;
+constexpr int kLevels = 256;
+constexpr int kWhiteLevel = kLevels - 1;
+constexpr int kNeutralChroma = 128;
+using Histogram = std::array<uint32_t, kLevels>;
+using Table = std::array<uint8_t, kLevels>;
 
-constexpr int kFixedOne = 4096;  // Tone and gain tables are 12-bit fixed point.
+constexpr int kFixedShift = 12;  // Tone and gain tables are 12-bit fixed point.
+constexpr int kFixedOne = 1 << kFixedShift;
 
-double log2Of(double x) { return std::log(x) / 0.6931471805599453; }
+// A picture is dark when this share of its levels up to mid-grey lies at or below the shadow level.
+constexpr int kShadowLevel = 30;
+constexpr int kMidGrey = 128;
+constexpr double kDarkShare = 0.15;
+
+constexpr int kHighlightPercent = 3;  // The white point leaves this much of the picture above it.
+constexpr double kMiddleKey = 0.27;   // The key of a picture whose log-average sits mid-range.
+constexpr double kChromaGamma = 0.6;  // How strongly chroma follows the change of luma.
+
+// The tone-mapped mark: this many chroma rows and columns of blocks in the bottom-right corner.
+constexpr int kMarkRows = 9;
+constexpr int kMarkBlocks = 9;
+
+double log2Of(double x) { return std::log(x) / std::numbers::ln2; }
 
 /// Counts the picture four bytes at a time, as the camera's own code does; a tail of up to three bytes is left out.
 Histogram histogramOf(std::span<const uint8_t> luma) {
@@ -44,14 +62,14 @@ struct Levels {
 
 Levels levelsOf(const Histogram& histogram, int64_t n) {
   Levels levels;
-  while (levels.darkest < 255 && histogram[levels.darkest] == 0) ++levels.darkest;
-  levels.brightest = 255;
+  while (levels.darkest < kWhiteLevel && histogram[levels.darkest] == 0) ++levels.darkest;
+  levels.brightest = kWhiteLevel;
   while (levels.brightest > 0 && histogram[levels.brightest] == 0) --levels.brightest;
   uint64_t count = 0;
   for (int k = levels.brightest; k >= 0; --k) {
     count += histogram[k];
     levels.white = k;
-    if (static_cast<int64_t>(100 * count) / n >= 3) break;
+    if (static_cast<int64_t>(100 * count) / n >= kHighlightPercent) break;
   }
   return levels;
 }
@@ -60,15 +78,15 @@ Levels levelsOf(const Histogram& histogram, int64_t n) {
 Table toneCurve(const Levels& levels, double logAverage) {
   const double mn = levels.darkest, mx = levels.brightest;
   const double e = (2 * log2Of(logAverage + 1) - log2Of(mn + 1) - log2Of(mx + 1)) / (log2Of(mx + 1) - log2Of(mn + 1));
-  const double key = 0.27 * std::pow(4.0, e);
+  const double key = kMiddleKey * std::pow(4.0, e);
   const double white = key * mx / logAverage;
   const double burnOut = 1 / white / white;
   Table curve{};
   for (int i = levels.darkest; i <= levels.brightest; ++i) {
     const auto l = static_cast<uint32_t>(i * kFixedOne * key / logAverage);
-    const auto compressed = static_cast<uint32_t>(l * 255.0 / (l + kFixedOne));
+    const auto compressed = static_cast<uint32_t>(l * double{kWhiteLevel} / (l + kFixedOne));
     const auto burnt = static_cast<uint32_t>(kFixedOne + l * burnOut);
-    curve[i] = static_cast<uint8_t>(std::min<uint32_t>(255, (compressed * burnt) >> 12));
+    curve[i] = static_cast<uint8_t>(std::min<uint32_t>(kWhiteLevel, (compressed * burnt) >> kFixedShift));
   }
   return curve;
 }
@@ -91,11 +109,12 @@ using namespace fotoquel;
 extern "C" int lowlightDetection(unsigned char* luma, int width, int height) {
   if (luma == nullptr || width <= 0 || height <= 0) return 0;
   const Histogram histogram = histogramOf({luma, static_cast<size_t>(sizeProduct(width, height))});
-  uint32_t upTo30 = 0, upTo128 = 0;
-  for (int k = 0; k <= 128; ++k) (k <= 30 ? upTo30 : upTo128) += histogram[k];
-  upTo128 += upTo30;
-  const double ratio = upTo30 / (upTo128 + 0.000001);
-  const int dark = ratio > 0.15 ? 1 : 0;
+  uint32_t shadows = 0, upToMidGrey = 0;
+  for (int k = 0; k <= kMidGrey; ++k) (k <= kShadowLevel ? shadows : upToMidGrey) += histogram[k];
+  upToMidGrey += shadows;
+  // The small term keeps a picture with nothing up to mid-grey from dividing by zero.
+  const double ratio = shadows / (upToMidGrey + 0.000001);
+  const int dark = ratio > kDarkShare ? 1 : 0;
   __android_log_print(ANDROID_LOG_DEBUG, kToneTag, "Camera re:%f", ratio);
   __android_log_print(ANDROID_LOG_DEBUG, kToneTag, "Fotoquel VELTA lowlightEnable:%d", dark);
   return dark;
@@ -108,13 +127,13 @@ extern "C" void real_lowlight(unsigned char* buffer, int width, int height) {
   const std::span<uint8_t> luma(buffer, static_cast<size_t>(n));
   OwnedArray<uint8_t> input;
   OwnedArray<int32_t> gains;  // By new luma, then input luma.
-  if (ZOL_FAILED(input.allocate(luma.size())) || ZOL_FAILED(gains.allocateZeroed(256 * 256))) return;
+  if (ZOL_FAILED(input.allocate(luma.size())) || ZOL_FAILED(gains.allocateZeroed(kLevels * kLevels))) return;
   std::ranges::copy(luma, input.begin());
 
   __android_log_print(ANDROID_LOG_DEBUG, kToneTag, "Fotoquel width:%d\theight:%d", width, height);
   __android_log_print(ANDROID_LOG_DEBUG, kToneTag, "[VELTA][HDR] TR phase1");
-  std::array<double, 256> logOf;
-  for (int i = 0; i < 256; ++i) logOf[i] = std::log(i + 1.0);
+  std::array<double, kLevels> logOf;
+  for (int i = 0; i < kLevels; ++i) logOf[i] = std::log(i + 1.0);
   double logSum = 0;
   for (const uint8_t p : luma) logSum += logOf[p];
   const Histogram histogram = histogramOf(luma);
@@ -135,7 +154,7 @@ extern "C" void real_lowlight(unsigned char* buffer, int width, int height) {
   }
   for (int a = low; a <= high; ++a) {
     for (int b = levels.darkest; b <= levels.brightest; ++b) {
-      gains[a * 256 + b] = static_cast<int32_t>(powAcc(a / (b + 1.0), 0.6) * kFixedOne);
+      gains[a * kLevels + b] = static_cast<int32_t>(powAcc(a / (b + 1.0), kChromaGamma) * kFixedOne);
     }
   }
 
@@ -147,16 +166,16 @@ extern "C" void real_lowlight(unsigned char* buffer, int width, int height) {
     const size_t lumaRow = static_cast<size_t>(2 * r) * width;
     uint8_t* const row = chroma + static_cast<size_t>(r) * width;
     for (int x = 0; x < width; x += 2) {
-      const int32_t gain = gains[luma[lumaRow + x] * 256 + input[lumaRow + x]];
-      row[x] = clampToByte(((gain * (row[x] - 128)) >> 12) + 128);
-      row[x + 1] = clampToByte(((gain * (row[x + 1] - 128)) >> 12) + 128);
+      const int32_t gain = gains[luma[lumaRow + x] * kLevels + input[lumaRow + x]];
+      row[x] = clampToByte(((gain * (row[x] - kNeutralChroma)) >> kFixedShift) + kNeutralChroma);
+      row[x + 1] = clampToByte(((gain * (row[x + 1] - kNeutralChroma)) >> kFixedShift) + kNeutralChroma);
     }
   }
   // A green mark in the bottom-right corner tells a tone-mapped picture.
-  if (chromaRows >= 10 && width >= 20) {
-    for (int r = chromaRows - 9; r < chromaRows; ++r) {
+  if (chromaRows > kMarkRows && width > 2 * kMarkBlocks + 1) {
+    for (int r = chromaRows - kMarkRows; r < chromaRows; ++r) {
       uint8_t* const row = chroma + static_cast<size_t>(r) * width;
-      for (int x = width - 18; x < width; x += 2) row[x] = row[x + 1] = 0;
+      for (int x = width - 2 * kMarkBlocks; x < width; x += 2) row[x] = row[x + 1] = 0;
     }
   }
 }

@@ -144,6 +144,7 @@ void MHAURPurgeUndoStack(MHAUR_MODULE* module) {
 }
 
 int32_t MHAURGetUndoOpCount(const MHAUR_MODULE* module) { return static_cast<int32_t>(module->segments.size()); }
+// Undone segments are freed rather than kept, so the redo stack is always empty.
 ZOLERROR MHAURRedoStep(MHAUR_MODULE* module) { return module != nullptr ? ZOLERR_OK : ZOLERR_BAD_ARGUMENT; }
 void MHAURPurgeRedoStack(MHAUR_MODULE*) {}
 int32_t MHAURGetRedoOpCount(const MHAUR_MODULE*) { return 0; }

@@ -54,6 +54,8 @@ FOTOQUEL_API ZOLERROR mha_setUndoStep(MHA_CONTEXT* context);
 /** Takes back the whole step even when a piece fails, and returns the first error.
  *  @return ZOLERR_WRONG_STATE during a render. */
 FOTOQUEL_API ZOLERROR mha_undo(MHA_CONTEXT* context);
+/** An undone step is freed, not kept for redo, so there is never anything to repeat: mha_redo() returns ZOLERR_OK
+ *  without effect and mha_canRedo() 0. */
 FOTOQUEL_API ZOLERROR mha_redo(MHA_CONTEXT* context);
 FOTOQUEL_API int mha_canUndo(const MHA_CONTEXT* context);
 FOTOQUEL_API int mha_canRedo(const MHA_CONTEXT* context);
@@ -95,6 +97,7 @@ FOTOQUEL_API ZOLERROR MHAURUndoSegment(MHAUR_MODULE* module, MHAUR_SEGMENT* segm
 FOTOQUEL_API ZOLERROR MHAURRedoSegment(MHAUR_MODULE* module, MHAUR_SEGMENT* segment);
 
 FOTOQUEL_API ZOLERROR MHAURUndoToTag(MHAUR_MODULE* module);
+/* The redo stack stays empty: see mha_redo(). */
 FOTOQUEL_API ZOLERROR MHAURRedoStep(MHAUR_MODULE* module);
 FOTOQUEL_API void MHAURPurgeUndoStack(MHAUR_MODULE* module);
 FOTOQUEL_API void MHAURPurgeRedoStack(MHAUR_MODULE* module);

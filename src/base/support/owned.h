@@ -92,10 +92,12 @@ class OwnedArray {
   /// Replaces the array by `count` elements; those of a plain type are uninitialised. Takes any sizeProduct().
   [[nodiscard]] ZOLERROR allocate(uint64_t count) {
     static_assert(alignof(T) <= alignof(std::max_align_t));
-    if (count > PTRDIFF_MAX / sizeof(T)) return ZOLERR_NO_MEMORY;
+    // An array of pointers is sized by the pointer, which is what the check takes for a slip.
+    constexpr size_t elementBytes = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
+    if (count > PTRDIFF_MAX / elementBytes) return ZOLERR_NO_MEMORY;
     OwnedArray fresh;
     if (count != 0) {
-      fresh.data_ = static_cast<T*>(oslmem_alloc(static_cast<size_t>(count) * sizeof(T)));
+      fresh.data_ = static_cast<T*>(oslmem_alloc(static_cast<size_t>(count) * elementBytes));
       if (fresh.data_ == nullptr) return ZOLERR_NO_MEMORY;
       fresh.size_ = static_cast<size_t>(count);
     }

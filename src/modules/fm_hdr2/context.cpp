@@ -16,6 +16,9 @@ constexpr int kBins = 256;
 constexpr int kSampleStep = 4;  ///< Histograms count every fourth column of every fourth row.
 constexpr int kBright = 230;    ///< Above this the middle exposure counts as blown out.
 constexpr int kBlockWidth = 16;
+// An outer exposure counts as apart from the middle one when the ratio of their medians passes these.
+constexpr float kBrighterApart = 0.8f;
+constexpr float kDarkerApart = 1.2f;
 
 using Histogram = std::array<uint32_t, kBins>;
 
@@ -111,11 +114,11 @@ void fillWeights(const Order& order, const std::array<int, kSources>& medians, H
   auto& bright = context.weights[order.bright];
   for (int y = 0; y < kBins; ++y) {
     const auto luma = static_cast<uint8_t>(y);
-    if (q1 < 0.8f && q2 >= 1.2f) {
+    if (q1 < kBrighterApart && q2 >= kDarkerApart) {
       middle[y] = y <= 126 ? static_cast<uint8_t>(2 * y) : y <= 128 ? 255 : static_cast<uint8_t>(255 - 2 * (y - 129));
       bright[y] = y <= 126 ? static_cast<uint8_t>(255 - 2 * y) : 0;
       dark[y] = y >= 129 ? static_cast<uint8_t>(2 * (y - 129)) : 0;
-    } else if (q1 < 0.8f) {
+    } else if (q1 < kBrighterApart) {
       bright[y] = static_cast<uint8_t>(255 - y);
       middle[y] = luma;
     } else {

@@ -47,7 +47,6 @@ ZOLERROR _addURInternalFilterUpdate(ORBA_SESSION& session, MHA_FILTER* filter, v
 
 /// Hands an object over to the session, which ends the newest first; or takes it back.
 ZOLERROR _takeOwnership(ORBA_SESSION& session, void* object, void (*destroy)(void*));
-ZOLERROR _takeQXImageOwnership(ORBA_SESSION& session, ZOLIMAGE* image);
 void _releaseOwnership(ORBA_SESSION& session, const void* object);
 
 }  // namespace fotoquel

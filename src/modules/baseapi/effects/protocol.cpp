@@ -73,10 +73,6 @@ ZOLERROR _takeOwnership(ORBA_SESSION& session, void* object, void (*destroy)(voi
   return session.ownedData.append({object, destroy});
 }
 
-ZOLERROR _takeQXImageOwnership(ORBA_SESSION& session, ZOLIMAGE* image) {
-  return _takeOwnership(session, image, [](void* owned) { util_destroyImage(static_cast<ZOLIMAGE*>(owned)); });
-}
-
 void _releaseOwnership(ORBA_SESSION& session, const void* object) {
   const OwnedData* entry = std::ranges::find(session.ownedData, object, &OwnedData::object);
   if (entry != session.ownedData.end()) session.ownedData.erase(entry - session.ownedData.begin());

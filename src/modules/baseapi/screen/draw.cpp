@@ -107,11 +107,6 @@ ZOLERROR canvasArea(ORBA_SCREEN& screen, UTIL_RECT& canvas) {
   return ZOLERR_OK;
 }
 
-ZOLERROR _setScreenRenderBoundingBox(ORBA_SCREEN& screen, const UTIL_RECT& rect) {
-  ZOL_TRY(IPLSinkMemory_InvalidatePanCache(screen.sink()));
-  return IPLSinkMemory_includeInRenderBoundingBox(screen.sink(), rect.x, rect.y, rect.width, rect.height);
-}
-
 ZOLERROR _invalidateScreenRenderBoundingBox(ORBA_SCREEN& screen) {
   ZOL_TRY(IPLSinkMemory_InvalidatePanCache(screen.sink()));
   return IPLSinkMemory_invalidateRenderBoundingBox(screen.sink());

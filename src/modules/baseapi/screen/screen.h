@@ -85,8 +85,7 @@ ZOLERROR layOutScreen(ORBA_SCREEN& screen);
 /// The part of the screen that the picture covers, once it is laid out.
 ZOLERROR canvasArea(ORBA_SCREEN& screen, UTIL_RECT& canvas);
 
-/// Makes the next render draw only the box around the rectangles so named, or all of the area.
-ZOLERROR _setScreenRenderBoundingBox(ORBA_SCREEN& screen, const UTIL_RECT& rect);
+/// Makes the next render draw all of the area again.
 ZOLERROR _invalidateScreenRenderBoundingBox(ORBA_SCREEN& screen);
 
 // The effect preview. An effect is "active" from its begin, and the preview "runs" from the next render of a screen.
