@@ -7,7 +7,12 @@
 
 #include "bench/harness.h"
 
-#if FOTOQUEL_BENCH_OPENCV
+#if __has_include(<fotoquel/camera/front_end.h>)
+#define FOTOQUEL_BENCH_CAMERA 1
+#include <fotoquel/camera/front_end.h>
+#endif
+
+#ifdef FOTOQUEL_BENCH_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
@@ -69,6 +74,98 @@ void writePng(const Frame& frame, const std::string& path) {
   std::fclose(file);
 }
 
+#ifdef FOTOQUEL_BENCH_CAMERA
+/// A frame as the camera delivers it: full-range YVU 4:2:0 semi-planar, the V, U pairs behind the luma.
+std::vector<uint8_t> cameraFrame(const Frame& frame) {
+  const size_t w = size_t(frame.width), h = size_t(frame.height);
+  std::vector<uint8_t> yvu(w * h * 3 / 2);
+  const auto at = [&](size_t x, size_t y) { return &frame.rgb[(y * w + x) * 3]; };
+  for (size_t y = 0; y < h; ++y) {
+    for (size_t x = 0; x < w; ++x) {
+      const uint8_t* p = at(x, y);
+      yvu[y * w + x] = uint8_t(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]));
+    }
+  }
+  for (size_t y = 0; y < h; y += 2) {
+    for (size_t x = 0; x < w; x += 2) {
+      double r = 0, g = 0, b = 0;
+      for (const uint8_t* p : {at(x, y), at(x + 1, y), at(x, y + 1), at(x + 1, y + 1)}) {
+        r += p[0] / 4.0;
+        g += p[1] / 4.0;
+        b += p[2] / 4.0;
+      }
+      uint8_t* vu = &yvu[w * h + (y / 2) * w + x];
+      vu[0] = uint8_t(std::clamp(std::lround(128 + 0.5 * r - 0.418688 * g - 0.081312 * b), 0L, 255L));
+      vu[1] = uint8_t(std::clamp(std::lround(128 - 0.168736 * r - 0.331264 * g + 0.5 * b), 0L, 255L));
+    }
+  }
+  return yvu;
+}
+
+constexpr int kPostviewWidth = 640;
+constexpr int kPostviewHeight = 480;
+
+/// Modes 0, 0, 0, 1 and 2, with the contrast step that follows 1 and 2 by default. The peak counts what the library
+/// holds beyond the three frames and the buffers of the postview and the picture, which are the camera's.
+void oursHdr(benchmark::State& state, const Photo& photo, double scale) {
+  std::vector<std::vector<uint8_t>> exposures;
+  int width = 0, height = 0;
+  for (const Frame& frame : bracket(photo, scale)) {
+    exposures.push_back(cameraFrame(frame));
+    width = frame.width;
+    height = frame.height;
+  }
+  std::vector<uint8_t> postview(size_t(kPostviewWidth) * kPostviewHeight * 3 / 2);
+  std::vector<uint8_t> picture(exposures[0].size());
+  int64_t peak = 0;
+  for (auto _ : state) {
+    const HeapPeak heap;
+    android::Fotoquel fotoquel;
+    android::hdr_data_type request{};
+    request.pictureWidth = width;
+    request.pictureHeight = height;
+    request.vuOffset = width * height;
+    for (std::vector<uint8_t>& exposure : exposures) {
+      request.mode = android::HDR_MODE_ADD_EXPOSURE;
+      fotoquel.handleHDRPicture(exposure.data(), &request);
+    }
+    request.mode = android::HDR_MODE_POSTVIEW;
+    request.postviewWidth = kPostviewWidth;
+    request.postviewHeight = kPostviewHeight;
+    fotoquel.handleHDRPicture(postview.data(), &request);
+    request.mode = android::HDR_MODE_FULL_PICTURE;
+    fotoquel.handleHDRPicture(picture.data(), &request);
+    if (request.outWidth <= 0 || request.outHeight <= 0) {
+      state.SkipWithError("no fused picture; run with FOTOQUEL_LOG=debug to see why");
+      break;
+    }
+    peak = std::max(peak, heap.bytes());
+  }
+  state.counters["peak_MB"] = double(peak) / (1 << 20);
+  state.counters["bytes_per_pixel"] = double(peak) / (double(width) * height);
+  state.counters["megapixels"] = double(width) * height / 1e6;
+}
+
+void oursDenoise(benchmark::State& state, const Photo& photo) {
+  const int width = photo.width / 16 * 16, height = photo.height / 16 * 16;
+  const std::vector<uint8_t> captured = cameraFrame(expose(photo, double(width) / photo.width, 0, 0, 0));
+  std::vector<uint8_t> frame(captured.size());
+  android::Fotoquel fotoquel;
+  android::postproc_data_type request{};
+  request.isoValue = 1600;
+  request.width = width;
+  request.height = height;
+  request.vuOffset = width * height;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(captured.begin(), captured.end(), frame.begin());
+    state.ResumeTiming();
+    fotoquel.handleAutoEnhance(frame.data(), &request);
+  }
+  if (frame == captured) state.SkipWithError("the frame was not denoised");
+}
+#endif
+
 /// The whole run of one fused picture; enfuse does not align, so its frames go unaligned.
 void enfuse(benchmark::State& state, const std::vector<std::string>& inputs, const std::string& scratch) {
   double peak = 0;
@@ -85,7 +182,7 @@ void enfuse(benchmark::State& state, const std::vector<std::string>& inputs, con
   state.counters["peak_MB"] = peak;
 }
 
-#if FOTOQUEL_BENCH_OPENCV
+#ifdef FOTOQUEL_BENCH_OPENCV
 void opencvHdr(benchmark::State& state, const std::vector<Frame>& frames) {
   cv::setNumThreads(1);
   std::vector<cv::Mat> sources;
@@ -121,6 +218,17 @@ void opencvDenoise(benchmark::State& state, const Photo& photo) {
 }  // namespace
 
 void registerCameraRows(const Photo& photo) {
+#ifdef FOTOQUEL_BENCH_CAMERA
+  for (const double scale : {0.5, 1.0, 2.0}) {
+    if (scale != 1 && quick()) continue;
+    const std::string name = scale == 1  ? "hdr_capture/fotoquel"
+                             : scale < 1 ? "hdr_capture_quarter"
+                                         : "hdr_capture_fourfold";
+    addBenchmark(
+        name, [&photo, scale](benchmark::State& state) { oursHdr(state, photo, scale); }, true);
+  }
+  addBenchmark("denoise/fotoquel", [&photo](benchmark::State& state) { oursDenoise(state, photo); });
+#endif
   static std::vector<Frame> frames;
   frames = bracket(photo, 1);
   std::vector<std::string> files;
@@ -132,7 +240,7 @@ void registerCameraRows(const Photo& photo) {
     addBenchmark(
         "hdr_capture/enfuse", [files, &photo](benchmark::State& state) { enfuse(state, files, photo.scratch); }, true);
   }
-#if FOTOQUEL_BENCH_OPENCV
+#ifdef FOTOQUEL_BENCH_OPENCV
   addBenchmark(
       "hdr_capture/opencv", [](benchmark::State& state) { opencvHdr(state, frames); }, true);
   addBenchmark("denoise/opencv", [&photo](benchmark::State& state) { opencvDenoise(state, photo); });
@@ -140,6 +248,17 @@ void registerCameraRows(const Photo& photo) {
   addRow({"HDR capture: modes 0, 0, 0, 1 (640 x 480), 2, with the contrast step", "hdr_capture/fotoquel",
           "hdr_capture/enfuse", "enfuse", 0.1, "at most 1/10"});
   addRow({"the same", "hdr_capture/fotoquel", "hdr_capture/opencv", "OpenCV AlignMTB, MergeMertens", 1.0, ""});
+  addRow({"its peak memory beyond the three frames", "hdr_capture/fotoquel", "", "", 14, "at most 14 bytes a pixel",
+          "B/px", "bytes_per_pixel"});
+  addRow({"the same, in all", "hdr_capture/fotoquel", "hdr_capture/enfuse", "enfuse (resident)", 1.0, "", "MB",
+          "peak_MB"});
+  addRow({"the same", "hdr_capture/fotoquel", "hdr_capture/opencv", "OpenCV (heap)", 1.0, "", "MB", "peak_MB"});
+  addRow({"HDR capture at a quarter of the pixels", "hdr_capture_quarter", "", "", 1e9, "", "ms"});
+  addRow({"its peak memory beyond the three frames", "hdr_capture_quarter", "", "", 14, "at most 14 bytes a pixel",
+          "B/px", "bytes_per_pixel"});
+  addRow({"HDR capture at four times the pixels", "hdr_capture_fourfold", "", "", 1e9, "", "ms"});
+  addRow({"its peak memory beyond the three frames", "hdr_capture_fourfold", "", "", 14, "at most 14 bytes a pixel",
+          "B/px", "bytes_per_pixel"});
   addRow({"default denoise (`handleAutoEnhance`)", "denoise/fotoquel", "denoise/opencv",
           "OpenCV bilateralFilter, d = 9, both chroma planes", 1.0, "at most 1 x"});
 }

@@ -5,7 +5,7 @@
 
 #include "bench/harness.h"
 
-#if FOTOQUEL_BENCH_LIBYUV
+#ifdef FOTOQUEL_BENCH_LIBYUV
 #include <libyuv/convert_argb.h>
 #endif
 
@@ -31,7 +31,7 @@ void oursYuv(benchmark::State& state, const Photo& photo) {
   qxbitmap_destroy(source);
 }
 
-#if FOTOQUEL_BENCH_LIBYUV
+#ifdef FOTOQUEL_BENCH_LIBYUV
 void peerYuv(benchmark::State& state, const Photo& photo) {
   std::vector<uint8_t> argb(size_t(photo.width) * photo.height * 4);
   for (auto _ : state) {
@@ -46,7 +46,7 @@ void peerYuv(benchmark::State& state, const Photo& photo) {
 
 void registerPixelRows(const Photo& photo) {
   addBenchmark("yuv420p_to_argb/fotoquel", [&photo](benchmark::State& state) { oursYuv(state, photo); });
-#if FOTOQUEL_BENCH_LIBYUV
+#ifdef FOTOQUEL_BENCH_LIBYUV
   addBenchmark("yuv420p_to_argb/libyuv", [&photo](benchmark::State& state) { peerYuv(state, photo); });
 #endif
   addRow({"`pixconv_YUV420PToARGB8888`", "yuv420p_to_argb/fotoquel", "yuv420p_to_argb/libyuv", "libyuv J420ToARGB", 2.5,
