@@ -117,8 +117,9 @@ void oursHdr(benchmark::State& state, const Photo& photo, double scale) {
   }
   std::vector<uint8_t> postview(size_t(kPostviewWidth) * kPostviewHeight * 3 / 2);
   std::vector<uint8_t> picture(exposures[0].size());
-  int64_t peak = 0;
+  int64_t peak = 0, resident = 0;
   for (auto _ : state) {
+    const ResidentPeak touched;
     const HeapPeak heap;
     android::Fotoquel fotoquel;
     android::hdr_data_type request{};
@@ -140,9 +141,11 @@ void oursHdr(benchmark::State& state, const Photo& photo, double scale) {
       break;
     }
     peak = std::max(peak, heap.bytes());
+    resident = std::max(resident, touched.bytes());
   }
   state.counters["peak_MB"] = double(peak) / (1 << 20);
   state.counters["bytes_per_pixel"] = double(peak) / (double(width) * height);
+  state.counters["resident_per_pixel"] = double(resident) / (double(width) * height);
   state.counters["megapixels"] = double(width) * height / 1e6;
 }
 
@@ -250,6 +253,8 @@ void registerCameraRows(const Photo& photo) {
   addRow({"the same", "hdr_capture/fotoquel", "hdr_capture/opencv", "OpenCV AlignMTB, MergeMertens", 1.0, ""});
   addRow({"its peak memory beyond the three frames", "hdr_capture/fotoquel", "", "", 14, "at most 14 bytes a pixel",
           "B/px", "bytes_per_pixel"});
+  addRow({"the same, resident (touched)", "hdr_capture/fotoquel", "", "", 14, "at most 14 bytes a pixel", "B/px",
+          "resident_per_pixel"});
   addRow({"the same, in all", "hdr_capture/fotoquel", "hdr_capture/enfuse", "enfuse (resident)", 1.0, "", "MB",
           "peak_MB"});
   addRow({"the same", "hdr_capture/fotoquel", "hdr_capture/opencv", "OpenCV (heap)", 1.0, "", "MB", "peak_MB"});

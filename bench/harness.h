@@ -58,6 +58,17 @@ class HeapPeak {
   int64_t base_;
 };
 
+/// The largest resident set of this process since `start`, beyond the resident set then; for memory that a heap
+/// peak counts but nobody touches.
+class ResidentPeak {
+ public:
+  ResidentPeak();
+  int64_t bytes() const;
+
+ private:
+  int64_t base_;
+};
+
 /// A finished peer program: its wall time and the largest resident set of the process.
 struct ProcessResult {
   double seconds = 0;

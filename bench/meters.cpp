@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -74,6 +75,35 @@ namespace bench {
 HeapPeak::HeapPeak() : base_(gHeld.load()) { gPeak.store(base_); }
 
 int64_t HeapPeak::bytes() const { return gPeak.load() - base_; }
+
+namespace {
+
+/// A figure of /proc/self/status, in bytes.
+int64_t statusBytes(const char* name) {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long long kilobytes = 0;
+  const size_t length = std::strlen(name);
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, name, length) == 0 && line[length] == ':') kilobytes = std::atoll(line + length + 1);
+  }
+  std::fclose(status);
+  return int64_t(kilobytes) * 1024;
+}
+
+}  // namespace
+
+ResidentPeak::ResidentPeak() {
+  // Writing 5 there starts the high-water mark afresh.
+  if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
+  base_ = statusBytes("VmRSS");
+}
+
+int64_t ResidentPeak::bytes() const { return statusBytes("VmHWM") - base_; }
 
 namespace {
 
