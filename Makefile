@@ -10,12 +10,19 @@ define build_and_test
 	ctest --preset $(1) -j $(JOBS)
 endef
 
-.PHONY: all test test-sanitize test-armv7 test-aarch64 bench fuzz format check-format clean
+.PHONY: all demo test test-sanitize test-armv7 test-aarch64 bench fuzz fuzz-coverage format check-format clean
 
 all:
 	@$(NEED) build
 	cmake --preset release -DFOTOQUEL_BUILD_TESTS=OFF
 	cmake --build --preset release -j $(JOBS)
+
+# Fuses a bracket of a scene drawn in code, and says where the pictures lie.
+demo:
+	@$(NEED) build
+	cmake --preset release -DFOTOQUEL_BUILD_TESTS=OFF
+	cmake --build --preset release -j $(JOBS) --target hdr_demo
+	build/release/examples/hdr_demo build/demo
 
 test:
 	@$(NEED) build test
@@ -44,6 +51,13 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# How much of the library the inputs that `make fuzz` kept reach.
+fuzz-coverage:
+	@$(NEED) build fuzz
+	cmake --preset fuzz-coverage
+	cmake --build --preset fuzz-coverage -j $(JOBS)
+	scripts/fuzz-coverage build/fuzz/inputs $(FUZZ_TARGETS)
 
 format:
 	@$(NEED) format

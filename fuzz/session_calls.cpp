@@ -27,14 +27,25 @@ struct Run {
   OwnedSession session;
   OwnedScreen screen;
   OwnedIterator render;
+  ZOLITERATOR* next = nullptr;
   OwnedImage target;
   UTIL_BUFFER jpeg{};
 
   ~Run() {
+    adopt();
     render.reset();
     screen.reset();
     session.reset();
     oslmem_free(jpeg.data);
+  }
+
+  /// Where a render hands out its iterator. The one under way, if any, stays alive through the call.
+  ZOLITERATOR** started() {
+    adopt();
+    return &next;
+  }
+  void adopt() {
+    if (next != nullptr) render.reset(std::exchange(next, nullptr));
   }
 
   int32_t side() { return static_cast<int32_t>(input.below(kLargestSide + 1)); }
@@ -84,7 +95,7 @@ void step(Run& run) {
                         run.screen.receive());
       break;
     case 22: orba_renderScreen(screen, nullptr); break;
-    case 23: orba_renderScreen(screen, run.render.receive()); break;
+    case 23: orba_renderScreen(screen, run.started()); break;
     case 24: orba_setZoom(screen, run.level() * 4); break;
     case 25: orba_setPan(screen, run.level(), run.level()); break;
     case 26: {
@@ -101,15 +112,18 @@ void step(Run& run) {
       break;
     }
     case 30:
-      run.target.reset();
-      if (orba_createImage(nullptr, run.side(), run.side(), 0, UTIL_COLORMODE_ARGB8888, run.target.receive()) ==
-          ZOLERR_OK)
-        orba_renderAsRawToBuffer(session, run.target.get(), in.below(2), in.below(2) ? run.render.receive() : nullptr);
+      // A target stays until no render can write into it.
+      if (!run.render) {
+        run.target.reset();
+        orba_createImage(nullptr, run.side(), run.side(), 0, UTIL_COLORMODE_ARGB8888, run.target.receive());
+      }
+      if (run.target)
+        orba_renderAsRawToBuffer(session, run.target.get(), in.below(2), in.below(2) ? run.started() : nullptr);
       break;
     case 31:
-      oslmem_free(std::exchange(run.jpeg, {}).data);
+      if (!run.render) oslmem_free(std::exchange(run.jpeg, {}).data);
       orba_renderToBuffer(session, &run.jpeg, in.below(2) ? 0 : in.below(1 << 14), run.side(), run.side(), in.below(2),
-                          ORBA_IMAGEFORMAT_JPEG, in.below(2) ? run.render.receive() : nullptr);
+                          ORBA_IMAGEFORMAT_JPEG, in.below(2) ? run.started() : nullptr);
       break;
     case 32: orba_doNextIteration(run.render.get()); break;
     case 33: orba_abortIterator(run.render.get()); break;
@@ -142,6 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ZOLERROR opened = input.below(2) ? openPattern(run, width, height)
                                          : orba_newSessionWithColor(color, width, height, run.session.receive());
   if (opened != ZOLERR_OK) return 0;
-  while (!input.empty()) step(run);
+  while (!input.empty()) {
+    step(run);
+    run.adopt();
+  }
   return 0;
 }

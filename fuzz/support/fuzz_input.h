@@ -27,8 +27,13 @@ class FuzzInput {
     return value;
   }
 
-  /// A number from 0 to `count` - 1.
-  uint32_t below(uint32_t count) { return count == 0 ? 0 : take<uint32_t>() % count; }
+  /// A number from 0 to `count` - 1, read from as few bytes as that needs.
+  uint32_t below(uint32_t count) {
+    if (count <= 1) return 0;
+    if (count <= 0x100) return take<uint8_t>() % count;
+    if (count <= 0x10000) return take<uint16_t>() % count;
+    return take<uint32_t>() % count;
+  }
 
   /// Up to `count` bytes.
   std::span<const uint8_t> takeBytes(size_t count) {

@@ -93,3 +93,6 @@
 #include "fotoquel/session/session.h"
 #include "fotoquel/session/session_source.h"
 #include "fotoquel/session/tuning.h"
+
+#include "fotoquel/hdr/hdr_fusion.h"
+#include "fotoquel/hdr/image_merge.h"

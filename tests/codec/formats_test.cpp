@@ -124,6 +124,9 @@ TEST(Bmp, Headers) {
          {"5-5-5", masked(0x7C00, 0x3E0), ZOLERR_OK, {8}},
          {"5-6-5", masked(0xF800, 0x7E0), ZOLERR_OK, {132}},
          {"other masks", masked(0xFC00, 0x3E0), ZOLERR_UNSUPPORTED_FORMAT},
+         {"other masks of 32 bits",
+          BmpFile{{1, 1}, 32, little(4, {0x10203}), 3, little(4, {0xFF000000, 0xFF0, 0xFF0000})}.bytes(),
+          ZOLERR_UNSUPPORTED_FORMAT},
          {"index past the palette", BmpFile{{2, 1}, 8, {3, 250, 0, 0}, 0, kBmpPalette}.bytes(), ZOLERR_OK, {0x33, 0}}});
 }
 

@@ -130,9 +130,9 @@ TEST(AgainstMagick, BmpCorpus) {
       {"Bad_pal8oversizepal", ZOLERR_OK},
       {"pal4rlecut", ZOLERR_OK},
       {"pal8badindex", ZOLERR_OK},
-      // 32-bit masks are ignored, so these come out in wrong colours.
-      {"rgb32-111110", ZOLERR_OK},
-      {"rgb32bf", ZOLERR_OK},
+      // 32-bit masks that match no layout.
+      {"rgb32-111110", ZOLERR_UNSUPPORTED_FORMAT},
+      {"rgb32bf", ZOLERR_UNSUPPORTED_FORMAT},
   };
   checkCorpus(ORBA_IMAGEFORMAT_BMP, "bmp", kExceptions);
 }

@@ -81,7 +81,7 @@ TEST(MemoryFilters, RefuseWhatTheyCannotHandle) {
   EXPECT_EQ(mha_render(graph.stream), ZOLERR_FAILED);
   Graph writing(noise(8, 8));
   writing.add(IPLSinkMemory_Construct, canvas.asSink());
-  EXPECT_EQ(mha_render(writing.stream), ZOLERR_FAILED);
+  EXPECT_EQ(mha_render(writing.stream), ZOLERR_BAD_COLORMODE);
 }
 
 TEST(MemorySink, DithersWhenTheModeAsksForIt) {

@@ -104,6 +104,15 @@ TEST(JpegInverseDct, TablesAreTransposedAndHoldCoarseQuantisers) {
       EXPECT_LE(maxDifference(inverse(4, one, Bytes(64, quantizer)), inverse(4, many)), 1) << quantizer;
     }
   }
+
+  // Coarser quantisers never give smaller entries: the largest saturate rather than wrap.
+  std::array<uint16_t, ZOLJPEG_CORNER_SIZE> finer{}, coarser;
+  for (int quantizer = 1; quantizer <= UINT8_MAX; ++quantizer) {
+    zoljpeg_preMultChen4x4(Bytes(64, quantizer).data(), coarser.data());
+    for (int i = 1; i < ZOLJPEG_CORNER_SIZE; ++i) ASSERT_GE(coarser[i], finer[i]) << quantizer << " at " << i;
+    finer = coarser;
+  }
+  EXPECT_EQ(*std::ranges::max_element(coarser), UINT16_MAX);
 }
 
 }  // namespace

@@ -400,6 +400,17 @@ TEST(SequentialJpeg, CopiesAndReinitialisedContextsReuseTheTables) {
     EXPECT_EQ(runToEnd(run.decoder.get()), ZOLERR_WRONG_STATE);
   }
 
+  // A progressive header has no tables for a baseline context, whether it is handed in or parsed.
+  const Input progressive(encodeWithLibjpeg(scene(16, 16), {.progressive = true}));
+  OwnedHeader header;
+  ASSERT_OK(parseOwnHeader(progressive.stream(), ZOLJPEG_OWNER_CALLER, header));
+  for (ZOLJPEG_HEADER* given : {header.get(), static_cast<ZOLJPEG_HEADER*>(nullptr)}) {
+    qxstream_seek(progressive.stream(), 0);
+    SEQDEC_JPEG_BASELINE* context = run.context.get();
+    EXPECT_EQ(seqdec_jpeg_baseline_create(progressive.stream(), given, &context), ZOLERR_NOT_SUPPORTED);
+    EXPECT_EQ(context, nullptr);
+  }
+
   Bytes abbreviated = second;
   abbreviated.erase(abbreviated.begin() + findMarker(second, kDht), abbreviated.begin() + findMarker(second, kDri));
   const Input input(abbreviated);

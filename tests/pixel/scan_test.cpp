@@ -277,6 +277,24 @@ TEST(ImageScanProcessor, PutsASmallerPictureAtTheTopLeft) {
   EXPECT_EQ(planar.at(299, 15), (Color{255, 180, 160, 175})) << "planar rows repeat their last sample";
 }
 
+TEST(ImageScanProcessor, LeavesWhatALargerTargetHoldsBelowThePicture) {
+  constexpr int kStaleRow = 77;
+  for (const UTIL_COLORMODE mode : {UTIL_COLORMODE_AYUV4444, UTIL_COLORMODE_YUV420P}) {
+    Noise target(mode, 30, 40);
+    const OwnedProcessor processor = processorFor(target);
+    uint32_t scale = 0;
+    ASSERT_OK(processor->start(processor->context, 10, 20, 8, k444, &scale));
+    // The second band holds the picture's last four rows, and below them rows of the first band.
+    OwnedBand band;
+    ASSERT_OK(zolscanline_createYuvPlanar(k444, 10, kBandRows, 0, band.receive()));
+    fillBand(*band, [](int, int, int) { return kStaleRow; });
+    for (; band->firstRow < 20; band->firstRow += kBandRows)
+      ASSERT_OK(processor->scanline(processor->context, band.get()));
+    EXPECT_EQ(target.at(9, 19)[1], kStaleRow) << mode;
+    for (int y = 20; y < 40; ++y) ASSERT_EQ(target.at(0, y)[1], kOutsidePicture) << mode << " row " << y;
+  }
+}
+
 TEST(ImageScanProcessor, FillsAPlanarImageGrayAfterAnEarlyEnd) {
   Bytes bytes(6 * 20 * 3 / 2, kOutsidePicture);
   UTIL_BUFFER buffer{static_cast<uint32_t>(bytes.size()), bytes.data()};

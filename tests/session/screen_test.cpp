@@ -272,5 +272,30 @@ TEST(Preview, AFailedRenderCanBeRepeated) {
   failEachAllocation(run);
 }
 
+TEST(Screen, AZoomedTurnedJpegScreenSurvivesEveryFailedAllocation) {
+  const Bytes file = jpegOf(Editor(scene(120, 90)));
+  Bytes expected;
+  const auto run = [&]() -> ZOLERROR {
+    Bytes copy = file;
+    UTIL_BUFFER buffer{static_cast<uint32_t>(copy.size()), copy.data()};
+    OwnedSession session;
+    OwnedScreen screen;
+    ZOL_TRY(orba_newSessionWithBuffer(&buffer, ORBA_IMAGEFORMAT_JPEG, session.receive()));
+    ZOL_TRY(orba_createScreen(session.get(), 40, 30, UTIL_COLORMODE_ARGB8888, nullptr, screen.receive()));
+    ZOL_TRY(orba_setScreenRotation(screen.get(), ORBA_ROTATE_CLOCKWISE));
+    ZOL_TRY(orba_setZoom(screen.get(), 2.5f));
+    ZOL_TRY(orba_setPan(screen.get(), 0.3f, -0.2f));
+    ZOL_TRY(orba_renderScreen(screen.get(), nullptr));
+    ZOLIMAGE* image = nullptr;
+    ZOL_TRY(orba_getScreenImage(screen.get(), &image));
+    const Bytes shown(image->buffer->data, image->buffer->data + image->buffer->size);
+    if (expected.empty()) expected = shown;
+    EXPECT_TRUE(shown == expected);
+    return ZOLERR_OK;
+  };
+  ASSERT_OK(run());
+  failEachAllocation(run);
+}
+
 }  // namespace
 }  // namespace fotoquel::test

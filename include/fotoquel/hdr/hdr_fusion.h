@@ -44,20 +44,24 @@ FOTOQUEL_API ZOLERROR qxhdr2_setOptions(QXHDR2* hdr, uint32_t blendMode, uint32_
  *         moved between the exposures comes from one of them. */
 FOTOQUEL_API ZOLERROR qxhdr2_setExtendedOptions(QXHDR2* hdr, uint32_t textureLevels, uint32_t lightModel);
 
-/** Adds a caller image in YUV 4:2:0, planar or semi-planar, of even sides. It is read at every render.
+/** Adds a caller image in YUV 4:2:0, planar or semi-planar, of even sides and tight rows. It is read at every render.
  *  @return ZOLERR_STEP_COLORMODE for another layout, ZOLERR_BAD_SIZE for an odd side or a size that differs from the
- *          first exposure's. */
+ *          first exposure's, ZOLERR_BAD_ARGUMENT for an image added before or beyond the tenth exposure. */
 FOTOQUEL_API ZOLERROR qxhdr2_addLDRImage(QXHDR2* hdr, ZOLIMAGE* image);
 
-/** Adds a copy of the session's current picture, its sides rounded down to even. */
+/** Adds a copy of the session's current picture, its sides rounded down to even. The session is left as it was. */
 FOTOQUEL_API ZOLERROR qxhdr2_addLDRSession(QXHDR2* hdr, ORBA_SESSION* session);
 
 /** The largest full render: the covered area cropped to the first exposure's aspect ratio.
  *  @return ZOLERR_WRONG_STATE with fewer than two exposures. */
 FOTOQUEL_API ZOLERROR qxhdr2_getRenderSize(QXHDR2* hdr, UTIL_SIZE* size);
 
-/** Renders the top-left of the covered area 1:1 into `image`, of even sides from 16 up to the render size.
- *  @return ZOLERR_BAD_SIZE for another size. */
+/** Renders the top-left of the covered area 1:1 into `image`, of even sides from 16 up to the render size. Three
+ *  exposures are fused with the weights of the light model, two through the options of qxhdr2_setOptions; once a
+ *  render has seen fewer than three, the two-exposure weighting stays until qxhdr2_setExtendedOptions.
+ *  The image may be one of three exposures.
+ *  @return ZOLERR_BAD_SIZE for another size; ZOLERR_NOT_SUPPORTED for more than three exposures under the light
+ *          models; ZOLERR_BAD_ARGUMENT when the three exposures have one median luma. */
 FOTOQUEL_API ZOLERROR qxhdr2_renderToImage(QXHDR2* hdr, ZOLIMAGE* image);
 
 /** Encodes the whole render as JPEG into `stream`. */

@@ -156,7 +156,8 @@ class Parser {
     if (info_.compression != kBitFields) return ZOLERR_OK;
     if (info_.size == kPlainInfoSize) ZOL_TRY(readExactly(decoder.stream, bytesOf(info_.masks)));
     decoder.colorMode = modeOfBitFields(info_.bitsPerPixel, info_.masks);
-    return info_.bitsPerPixel == 16 && decoder.colorMode == UTIL_COLORMODE_NONE ? ZOLERR_UNSUPPORTED_FORMAT : ZOLERR_OK;
+    // Masks that no layout matches would be drawn in wrong colours, at 32 bits as much as at 16.
+    return decoder.colorMode == UTIL_COLORMODE_NONE ? ZOLERR_UNSUPPORTED_FORMAT : ZOLERR_OK;
   }
 
   size_t step_ = 0;

@@ -130,7 +130,7 @@ ZOLERROR IPLSinkMemory_OnPreRender(IPLFilter* filter, IPL_PINRECORD*, IPL_PINREC
   MemorySink& self = filterAs<MemorySink>(filter);
   if (!self.hasCanvas) return ZOLERR_WRONG_STATE;
   chooseWriter(self);
-  if (self.writer == nullptr) return ZOLERR_FAILED;
+  if (self.writer == nullptr) return ZOLERR_BAD_COLORMODE;
   std::ranges::fill(self.errorRow, 0);
   self.panCache.beginRender(self.params.canvas, self.view, self.renderOptions);
   if (self.ignoresBox) self.hasBox = false;
@@ -150,7 +150,7 @@ ZOLERROR IPLSinkMemory_OnRenderRequest(IPLFilter* filter, IPL_PINRECORD* in) {
 
 ZOLERROR IPLSinkMemory_OnRenderResponse(IPLFilter* filter, IPL_PINRECORD*, IPL_PINRECORD* in) {
   const MemorySink& self = filterAs<MemorySink>(filter);
-  if (self.writer == nullptr) return ZOLERR_FAILED;
+  if (self.writer == nullptr) return ZOLERR_BAD_COLORMODE;
   self.writer(bitmapOfBlock(*in, self.workingMode), self.toCanvas(in->rect), self.params.canvas, self.errorRow.data());
   return ZOLERR_OK;
 }

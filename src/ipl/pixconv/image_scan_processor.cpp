@@ -102,10 +102,11 @@ Delivery receive(IMAGESCANPROC& processor, const ZOLSCANLINE& band) {
   const int32_t rowsLeft = processor.decodedHeight - band.firstRow;
   const bool last = rowsLeft <= band.bitmap.height;
   processor.nextRow = last ? target.height : rect.y + rect.height;
-  if (last && !reduction.targetIsLarger) {
-    // Below the picture the band still holds rows of the one before, which must not get into the target.
+  if (last) {
+    // Below the picture the band still holds rows of the one before, which must not get into the target. A target
+    // that is larger than the picture keeps what it held there.
     delivery.band.height = std::max(rowsLeft, 1);
-    rect.height = target.height - rect.y;
+    rect.height = reduction.targetIsLarger ? std::min(rect.height, delivery.band.height) : target.height - rect.y;
   }
   return delivery;
 }

@@ -38,11 +38,13 @@ const uint8_t* selected(const Table& tables, uint8_t selector) {
 
 }  // namespace
 
-constexpr std::array<std::array<uint64_t, 256>, 8> kLanesToZigzagSet = [] {
-  std::array<std::array<uint64_t, 256>, 8> sets{};
+constexpr std::array<std::array<uint64_t, kLaneSets>, ZOLJPEG_BLOCK_SIDE> kLanesToZigzagSet = [] {
+  std::array<std::array<uint64_t, kLaneSets>, ZOLJPEG_BLOCK_SIDE> sets{};
   for (size_t position = 0; position < ZOLJPEG_BLOCK_SIZE; ++position) {
     const int place = kZigzagToColumnOrder[position];
-    for (size_t lanes = 0; lanes < 256; ++lanes) sets[place / 8][lanes] |= uint64_t{lanes >> place % 8 & 1} << position;
+    for (size_t lanes = 0; lanes < kLaneSets; ++lanes) {
+      sets[place / ZOLJPEG_BLOCK_SIDE][lanes] |= uint64_t{lanes >> place % ZOLJPEG_BLOCK_SIDE & 1} << position;
+    }
   }
   return sets;
 }();

@@ -77,16 +77,19 @@ inline constexpr auto kZigzagToColumnOrder = [] {
   return places;
 }();
 
+/// The sets of lanes of one vector of a ColumnBlock, one bit a lane.
+inline constexpr uint32_t kLaneSets = 1u << ZOLJPEG_BLOCK_SIDE;
+
 /// For each vector of a ColumnBlock and each set of its lanes, the set of their zigzag positions.
-extern const std::array<std::array<uint64_t, 256>, 8> kLanesToZigzagSet;
+extern const std::array<std::array<uint64_t, kLaneSets>, ZOLJPEG_BLOCK_SIDE> kLanesToZigzagSet;
 
 /// Bit k tells whether the coefficient at zigzag position k is not 0. This spares reordering the zeros.
 inline uint64_t occupiedPositions(const ColumnBlock& block) {
   uint64_t zeros = 0;
 #pragma GCC unroll 4
-  for (size_t u = 0; u < 8; u += 2) {
+  for (size_t u = 0; u < ZOLJPEG_BLOCK_SIDE; u += 2) {
     const uint32_t lanes = simd::zeroLanes(block[u], block[u + 1]);
-    zeros |= kLanesToZigzagSet[u][lanes % 256] | kLanesToZigzagSet[u + 1][lanes / 256];
+    zeros |= kLanesToZigzagSet[u][lanes % kLaneSets] | kLanesToZigzagSet[u + 1][lanes / kLaneSets];
   }
   return ~zeros;
 }

@@ -17,8 +17,9 @@ const uint16_t binDCTCoeffs[64] = {
 
 ColumnBlock fotoquel::quantisingMultipliers(const uint8_t* quantisers) {
   ColumnBlock multipliers{};
-  for (int k = 0; k < 64; ++k) {
-    multipliers[k % 8][k / 8] = static_cast<int16_t>((binDCTCoeffs[k] / quantisers[k] + 1) >> 1);
+  for (int k = 0; k < ZOLJPEG_BLOCK_SIZE; ++k) {
+    multipliers[k % ZOLJPEG_BLOCK_SIDE][k / ZOLJPEG_BLOCK_SIDE] =
+        static_cast<int16_t>((binDCTCoeffs[k] / quantisers[k] + 1) >> 1);
   }
   return multipliers;
 }

@@ -9,7 +9,7 @@
 namespace fotoquel {
 
 /// Coefficients as the transform leaves them: vector u holds horizontal frequency u, lane v vertical frequency v.
-using ColumnBlock = std::array<simd::I16x8, 8>;
+using ColumnBlock = std::array<simd::I16x8, ZOLJPEG_BLOCK_SIDE>;
 
 /// What turns each output of the transform into a quantised coefficient, in units of 2^-15.
 ColumnBlock quantisingMultipliers(const uint8_t* quantisers);
@@ -52,7 +52,7 @@ inline ColumnBlock forwardDct(const uint8_t* samples, ptrdiff_t stride, const Co
   constexpr int16_t kMidGrey = 128;
   ColumnBlock block;
 #pragma GCC unroll 8
-  for (int y = 0; y < 8; ++y) {
+  for (int y = 0; y < ZOLJPEG_BLOCK_SIDE; ++y) {
     block[y] = (simd::widenLow(simd::loadHalf(samples + y * stride)) - kMidGrey) * (1 << fdct::kFractionBits);
   }
   fdct::pass(block);
@@ -60,7 +60,7 @@ inline ColumnBlock forwardDct(const uint8_t* samples, ptrdiff_t stride, const Co
   fdct::pass(block);
   // The high half of the product has one fractional bit left to round with.
 #pragma GCC unroll 8
-  for (int u = 0; u < 8; ++u) block[u] = (simd::multiplyHigh(block[u], multipliers[u]) + 1) >> 1;
+  for (int u = 0; u < ZOLJPEG_BLOCK_SIDE; ++u) block[u] = (simd::multiplyHigh(block[u], multipliers[u]) + 1) >> 1;
   return block;
 }
 

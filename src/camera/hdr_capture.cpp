@@ -1,0 +1,265 @@
+#include "fotoquel/camera/hdr_capture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "base/support/checked.h"
+#include "camera/capture.h"
+#include "camera/settings.h"
+#include "fotoquel/session/images.h"
+
+extern "C" {
+HDR_EXTENDED_OPTIONS hdrEXOptions = {5, QXHDR2_LIGHT_LINEAR};
+ZOLIMAGE* qvdHDRSrcImage[HDR_EXPOSURE_COUNT] = {};
+uint8_t* qvdHDRSrcImagePixelData[HDR_EXPOSURE_COUNT] = {};
+QXHDR2* pHdrObject = nullptr;
+ZOLIMAGE* qvdHDRPostviewImage = nullptr;
+ZOLIMAGE* qvdOutputImage = nullptr;
+ORBA_SESSION* qvdOutputSession = nullptr;
+}
+
+namespace fotoquel {
+
+int32_t lowlightEnable = 0;
+
+namespace {
+
+constexpr int kDebug = ANDROID_LOG_DEBUG, kInfo = ANDROID_LOG_INFO, kError = ANDROID_LOG_ERROR;
+
+int rawIndex = 0;  // The slot of the next exposure.
+const android::QVD_PP* captureOwner = nullptr;
+
+ZOLERROR createFrameImage(int32_t width, int32_t height, ZOLIMAGE** image) {
+  const uint32_t scanline = width * orba_pixelBitSize(UTIL_COLORMODE_YVU420SP) / 8;
+  return orba_createImage(nullptr, width, height, scanline, UTIL_COLORMODE_YVU420SP, image);
+}
+
+/// The bytes of a frame whose chroma follows its luma.
+size_t frameBytes(const ZOLIMAGE& image) {
+  const uint64_t luma = sizeProduct(image.width, image.height);
+  return static_cast<size_t>(luma + luma / 2);
+}
+
+void releaseCapture() {
+  __android_log_print(kInfo, kQvdTag, "[HDR] @ handleHDRPicture: ESC_HDR_PROCESS");
+  // The fusion object reads the exposures through sessions of its own, so it goes before them.
+  if (pHdrObject != nullptr) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: destroy pHdrObject");
+    qxhdr2_destroy(std::exchange(pHdrObject, nullptr));
+  }
+  for (int slot = 0; slot < HDR_EXPOSURE_COUNT; ++slot) {
+    ZOLIMAGE*& image = qvdHDRSrcImage[slot];
+    if (image == nullptr) continue;
+    __android_log_print(kDebug, kQvdTag,
+                        "[HDR] @ handleHDRPicture: destroy qvdHDRSrcImage[%d] = %p, SrcBuffer.data: %p", slot,
+                        static_cast<void*>(image), static_cast<void*>(image->buffer->data));
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: qvdHDRSrcImage[%d]->pixel = %p", slot,
+                        static_cast<void*>(image->buffer));
+    // An exposure used in place gets its own pixels back, which the camera's buffer never was.
+    image->buffer->data = std::exchange(qvdHDRSrcImagePixelData[slot], nullptr);
+    orba_destroyImage(std::exchange(image, nullptr));
+  }
+  if (qvdOutputSession != nullptr) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: destroy qvdOutputSession");
+    orba_destroySession(std::exchange(qvdOutputSession, nullptr));
+  }
+  if (qvdHDRPostviewImage != nullptr) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: destroy qvdHDRPostviewImage");
+    orba_destroyImage(std::exchange(qvdHDRPostviewImage, nullptr));
+  }
+  if (qvdOutputImage != nullptr) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: destroy qvdOutputImage");
+    orba_destroyImage(std::exchange(qvdOutputImage, nullptr));
+  }
+  rawIndex = 0;
+  captureOwner = nullptr;
+}
+
+ZOLERROR setExtendedOptions(QXHDR2* hdr) {
+  __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: texturelevels %d lightmodel %d",
+                      hdrEXOptions.textureLevels, hdrEXOptions.lightModel);
+  const ZOLERROR result = qxhdr2_setExtendedOptions(hdr, static_cast<uint32_t>(hdrEXOptions.textureLevels),
+                                                    static_cast<uint32_t>(hdrEXOptions.lightModel));
+  if (ZOL_FAILED(result)) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: set extended options failed, res: %d", result);
+  }
+  return result;
+}
+
+/// Stores the frame as the next exposure. A capture whose three exposures are in, or that has passed its postview,
+/// has been abandoned: its successor begins afresh.
+void addExposure(const android::QVD_PP& owner, unsigned char* buffer, const android::hdr_data_type& request) {
+  const int32_t width = request.pictureWidth, height = request.pictureHeight;
+  __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: Picture size %d x %d", width, height);
+  if (rawIndex >= HDR_EXPOSURE_COUNT || qvdHDRSrcImage[rawIndex] != nullptr) releaseCapture();
+  const int slot = rawIndex++;
+  __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: RawIndex: %d", slot);
+
+  ZOLERROR result = buffer != nullptr && request.vuOffset >= 0 ? ZOLERR_OK : ZOLERR_BAD_ARGUMENT;
+  if (result == ZOLERR_OK) result = createFrameImage(width, height, &qvdHDRSrcImage[slot]);
+  if (ZOL_FAILED(result)) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: create image failed, res: %d", result);
+    releaseCapture();
+    return;
+  }
+  if (slot == 0) captureOwner = &owner;
+  UTIL_BUFFER& pixels = *qvdHDRSrcImage[slot]->buffer;
+  qvdHDRSrcImagePixelData[slot] = pixels.data;
+  const uint64_t lumaBytes = sizeProduct(width, height);
+  if (static_cast<uint64_t>(request.vuOffset) == lumaBytes) {
+    pixels.data = buffer;
+    pixels.size = static_cast<uint32_t>(lumaBytes * orba_pixelBitSize(UTIL_COLORMODE_YVU420SP) / 8);
+  } else {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: discontinuous yuv, copy");
+    std::memcpy(pixels.data, buffer, lumaBytes);
+    std::memcpy(pixels.data + lumaBytes, buffer + request.vuOffset, lumaBytes / 2);
+  }
+}
+
+/// The fusion object, made on the first call; on failure the capture is released.
+QXHDR2* fusionOf(android::QVD_PP& owner) {
+  QXHDR2* hdr = nullptr;
+  // Its -1 for want of exposures is no success either.
+  const ZOLERROR result = owner.getHdrObject(&hdr);
+  if (result == ZOLERR_OK) return hdr;
+  __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: create HdrObject failed, res: %d", result);
+  releaseCapture();
+  return nullptr;
+}
+
+ZOLERROR createResultImage(int32_t width, int32_t height, ZOLIMAGE** image) {
+  const ZOLERROR result = createFrameImage(width, height, image);
+  if (ZOL_FAILED(result)) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: create output image failed, res: %d", result);
+  }
+  return result;
+}
+
+/// Writes the postview into the buffer, its chroma behind its luma. A failed preview leaves the capture as it was.
+void renderPostview(android::QVD_PP& owner, unsigned char* buffer, const android::hdr_data_type& request) {
+  rawIndex = 0;
+  __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: Postview size %d x %d", request.postviewWidth,
+                      request.postviewHeight);
+  QXHDR2* const hdr = fusionOf(owner);
+  if (hdr == nullptr) return;
+  orba_destroyImage(std::exchange(qvdHDRPostviewImage, nullptr));
+  if (ZOL_FAILED(createResultImage(request.postviewWidth, request.postviewHeight, &qvdHDRPostviewImage)) ||
+      ZOL_FAILED(setExtendedOptions(hdr))) {
+    releaseCapture();
+    return;
+  }
+  const ZOLERROR result = qxhdr2_generatePreview(hdr, qvdHDRPostviewImage);
+  if (ZOL_FAILED(result)) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: hdr generate preview failed, res: %d", result);
+    return;
+  }
+  __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: [KPI] after hdr generate postview");
+  if (buffer != nullptr) std::memcpy(buffer, qvdHDRPostviewImage->buffer->data, frameBytes(*qvdHDRPostviewImage));
+}
+
+/// The size of the full render: the fusion's own unless it lost more than a tenth of a side, at most the picture's,
+/// rounded down to 16.
+ZOLERROR fullRenderSize(QXHDR2* hdr, const android::hdr_data_type& request, UTIL_SIZE& size) {
+  size = {0, 0};
+  const ZOLERROR result = qxhdr2_getRenderSize(hdr, &size);
+  if (ZOL_FAILED(result)) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: get RenderSize failed, res: %d", result);
+    return result;
+  }
+  if (size.width < request.pictureWidth * 0.9 || size.height < request.pictureHeight * 0.9) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: render size w %d h %d is too small!!!", size.width,
+                        size.height);
+    size = {request.pictureWidth, request.pictureHeight};
+  }
+  // The buffer holds a frame of the picture size, which exposures of another size could exceed.
+  size = {std::min(size.width, request.pictureWidth) & ~15, std::min(size.height, request.pictureHeight) & ~15};
+  __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: render size w %d h %d", size.width, size.height);
+  return ZOLERR_OK;
+}
+
+/// Writes the fused picture into the buffer and its size into the request. The capture ends either way.
+void renderFullPicture(android::QVD_PP& owner, unsigned char* buffer, android::hdr_data_type& request) {
+  rawIndex = 0;
+  QXHDR2* const hdr = fusionOf(owner);
+  if (hdr == nullptr) return;
+  UTIL_SIZE size;
+  ZOLERROR result = fullRenderSize(hdr, request, size);
+  if (!ZOL_FAILED(result)) result = createResultImage(size.width, size.height, &qvdOutputImage);
+  if (!ZOL_FAILED(result)) result = setExtendedOptions(hdr);
+  if (!ZOL_FAILED(result) && ZOL_FAILED(result = qxhdr2_renderToImage(hdr, qvdOutputImage))) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: render Raw failed, res: %d", result);
+  }
+  if (!ZOL_FAILED(result)) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: [KPI] after hdr render full image");
+    if (buffer != nullptr) {
+      std::memcpy(buffer, qvdOutputImage->buffer->data, frameBytes(*qvdOutputImage));
+      if (propertyNumber("persist.camera.hdr.debug") != 0) {
+        // A dark bar in the chroma tells a debugging render.
+        uint8_t* const chroma = buffer + sizeProduct(size.width, size.height);
+        std::memset(chroma, 0, 40);
+        std::memset(chroma + size.width / 2, 0, 40);
+      }
+      request.outWidth = size.width;
+      request.outHeight = size.height;
+    }
+  }
+  releaseCapture();
+}
+
+}  // namespace
+
+void releaseCaptureBegunBy(const android::QVD_PP* owner) {
+  if (owner == captureOwner && qvdHDRSrcImage[0] != nullptr) releaseCapture();
+}
+
+}  // namespace fotoquel
+
+using namespace fotoquel;
+
+namespace android {
+
+int32_t QVD_PP::getHdrObject(QXHDR2** out) {
+  if (out == nullptr || qvdHDRSrcImage[0] == nullptr) return -1;
+  if (pHdrObject != nullptr) {
+    *out = pHdrObject;
+    __android_log_print(kInfo, kQvdTag, "[HDR] @ getHdrObject: pHdrObject already created");
+    return ZOLERR_OK;
+  }
+  ZOLERROR result = qxhdr2_create(&pHdrObject);
+  if (ZOL_FAILED(result)) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ getHdrObject: create hdr object failed, res: %d", result);
+    return result;
+  }
+  for (int slot = 0; slot < HDR_EXPOSURE_COUNT; ++slot) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ getHdrObject: Add Ldr Image %d", slot);
+    if (ZOL_FAILED(result = qxhdr2_addLDRImage(pHdrObject, qvdHDRSrcImage[slot]))) {
+      __android_log_print(kDebug, kQvdTag, "[HDR] @ getHdrObject: add ldr image failed, res: %d", result);
+      return result;
+    }
+  }
+  *out = pHdrObject;
+  return ZOLERR_OK;
+}
+
+void QVD_PP::processHDRPicture(unsigned char* buffer, hdr_data_type* data) {
+  if (data == nullptr) return;
+  const bool hasPicture = data->pictureWidth != 0 && data->pictureHeight != 0;
+  const bool hasPostview = data->postviewWidth != 0 && data->postviewHeight != 0;
+  switch (data->mode) {
+    case HDR_MODE_ADD_EXPOSURE:
+      if (hasPicture) return addExposure(*this, buffer, *data);
+      break;
+    case HDR_MODE_POSTVIEW:
+      if (hasPostview) return renderPostview(*this, buffer, *data);
+      break;
+    case HDR_MODE_FULL_PICTURE:
+      if (hasPicture) return renderFullPicture(*this, buffer, *data);
+      break;
+    default: break;
+  }
+  __android_log_print(kError, kQvdTag, "[HDR] @ handleHDRPicture: Unknown HDR mode!!");
+  releaseCapture();
+}
+
+}  // namespace android

@@ -1,0 +1,285 @@
+#include <cmath>
+#include <functional>
+
+#include "fotoquel/camera/hdr_capture.h"
+#include "fotoquel/camera/tone.h"
+#include "fotoquel/session/images.h"
+#include "tests/camera/camera_rig.h"
+#include "tests/support/check.h"
+#include "tests/support/heap.h"
+
+namespace fotoquel::test {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240, kMargin = 24;
+
+/// One exposure, `stops` from the middle, of a scene whose brightest parts burn out in the middle exposure, seen
+/// (dx, dy) pixels off.
+Frame exposure(int stops, int dx, int dy, int gap = 0, int width = kWidth, int height = kHeight, uint32_t seed = 1) {
+  const Picture scenery = scene(width + 2 * kMargin, height + 2 * kMargin, seed);
+  Picture shot{width, height};
+  const double gain = std::pow(2.0, stops);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      shot.at(x, y, 0) = 255;
+      for (int c = 1; c < 4; ++c) {
+        const double radiance = 3.0 * std::pow(scenery.at(x + kMargin + dx, y + kMargin + dy, c) / 255.0, 2.2);
+        shot.at(x, y, c) = static_cast<uint8_t>(std::lround(255 * std::pow(std::min(1.0, radiance * gain), 1 / 2.2)));
+      }
+    }
+  }
+  return frameOf(shot, gap);
+}
+
+struct Bracket {
+  Frame frames[3];
+};
+
+Bracket shakenBracket(int gap = 0) {
+  return {{exposure(-2, 0, 0, gap), exposure(0, 3, -2, gap), exposure(2, -4, 5, gap)}};
+}
+
+/// What the camera service gets back from a capture.
+struct Result {
+  Bytes postview;
+  Bytes picture;
+  int32_t outWidth = -1, outHeight = -1;
+  bool operator==(const Result&) const = default;
+};
+
+void PrintTo(const Result& result, std::ostream* out) { *out << result.outWidth << "x" << result.outHeight; }
+
+constexpr int kPostviewWidth = 80, kPostviewHeight = 60;
+
+void addExposures(android::Fotoquel& fotoquel, Bracket& bracket) {
+  for (Frame& frame : bracket.frames) {
+    android::hdr_data_type request{.mode = android::HDR_MODE_ADD_EXPOSURE,
+                                   .pictureWidth = frame.width,
+                                   .pictureHeight = frame.height,
+                                   .vuOffset = frame.vuOffset()};
+    fotoquel.handleHDRPicture(frame.data(), &request);
+  }
+}
+
+Result finishCapture(android::Fotoquel& fotoquel, int width, int height, int postviewWidth = kPostviewWidth,
+                     int postviewHeight = kPostviewHeight) {
+  Result result{Bytes(postviewWidth * postviewHeight * 3 / 2), Bytes(width * height * 3 / 2)};
+  android::hdr_data_type request{.mode = android::HDR_MODE_POSTVIEW,
+                                 .outWidth = -1,
+                                 .outHeight = -1,
+                                 .postviewWidth = postviewWidth,
+                                 .postviewHeight = postviewHeight,
+                                 .pictureWidth = width,
+                                 .pictureHeight = height};
+  fotoquel.handleHDRPicture(result.postview.data(), &request);
+  request.mode = android::HDR_MODE_FULL_PICTURE;
+  fotoquel.handleHDRPicture(result.picture.data(), &request);
+  result.outWidth = request.outWidth, result.outHeight = request.outHeight;
+  return result;
+}
+
+Result capture(android::Fotoquel& fotoquel, Bracket bracket) {
+  addExposures(fotoquel, bracket);
+  return finishCapture(fotoquel, bracket.frames[0].width, bracket.frames[0].height);
+}
+
+/// An image of the camera's layout over a frame's bytes.
+struct FrameImage {
+  explicit FrameImage(Frame& frame)
+      : buffer{static_cast<uint32_t>(frame.bytes.size()), frame.data()},
+        image{&buffer, frame.width, frame.height, static_cast<uint32_t>(frame.width * 3 / 2), UTIL_COLORMODE_YVU420SP} {
+  }
+  UTIL_BUFFER buffer;
+  ZOLIMAGE image;
+};
+
+/// The same capture through the fusion object itself, and the contrast stretch after each render.
+Result fusedDirectly(Bracket bracket) {
+  Owned<QXHDR2, qxhdr2_destroy> hdr;
+  EXPECT_OK(qxhdr2_create(hdr.receive()));
+  FrameImage images[3] = {FrameImage(bracket.frames[0]), FrameImage(bracket.frames[1]), FrameImage(bracket.frames[2])};
+  for (FrameImage& image : images) EXPECT_OK(qxhdr2_addLDRImage(hdr.get(), &image.image));
+  EXPECT_OK(qxhdr2_setExtendedOptions(hdr.get(), 5, QXHDR2_LIGHT_LINEAR));
+  Frame postview{kPostviewWidth, kPostviewHeight};
+  FrameImage postviewImage(postview);
+  EXPECT_OK(qxhdr2_generatePreview(hdr.get(), &postviewImage.image));
+  contrastAutoEnhance(postview.data(), postview.width, postview.height);
+
+  UTIL_SIZE size{};
+  EXPECT_OK(qxhdr2_getRenderSize(hdr.get(), &size));
+  EXPECT_GE(size.width, kWidth * 0.9);
+  EXPECT_GE(size.height, kHeight * 0.9);
+  Frame picture{size.width / 16 * 16, size.height / 16 * 16};
+  FrameImage pictureImage(picture);
+  EXPECT_OK(qxhdr2_renderToImage(hdr.get(), &pictureImage.image));
+  contrastAutoEnhance(picture.data(), picture.width, picture.height);
+  Result result{postview.bytes, Bytes(kWidth * kHeight * 3 / 2), picture.width, picture.height};
+  std::ranges::copy(picture.bytes, result.picture.begin());
+  return result;
+}
+
+double burntShare(std::span<const uint8_t> luma) {
+  return static_cast<double>(std::ranges::count_if(luma, [](uint8_t p) { return p >= 250; })) / luma.size();
+}
+
+TEST(Capture, FusesAShakenBracketAsTheFusionObjectDoes) {
+  const Bracket bracket = shakenBracket();
+  android::Fotoquel fotoquel;
+  const Result result = capture(fotoquel, bracket);
+  EXPECT_EQ(result, fusedDirectly(bracket));
+  EXPECT_EQ(result.outWidth % 16, 0);
+  EXPECT_EQ(result.outHeight % 16, 0);
+
+  const std::span<const uint8_t> fusedLuma(result.picture.data(),
+                                           static_cast<size_t>(result.outWidth) * result.outHeight);
+  const double middleShare = burntShare(Frame(bracket.frames[1]).lumaPlane()), fusedShare = burntShare(fusedLuma);
+  EXPECT_GT(middleShare, 0.05);
+  EXPECT_LT(fusedShare * 3, middleShare) << fusedShare << " of the fused picture, " << middleShare << " of the middle";
+}
+
+TEST(Capture, ExposuresInPlaceAndCopiedGiveTheSamePicture) {
+  android::Fotoquel fotoquel;
+  const Result inPlace = capture(fotoquel, shakenBracket());
+  const Result copied = capture(fotoquel, shakenBracket(64));
+  EXPECT_EQ(copied, inPlace);
+  EXPECT_GT(inPlace.outWidth, 0);
+}
+
+TEST(Capture, AShiftOfOverATenthOfASideGivesNoPicture) {
+  Bracket bracket = {{exposure(-2, 0, 0), exposure(0, 20, 0), exposure(2, -20, 0)}};
+  android::Fotoquel fotoquel;
+  CapturedLog log;
+  const Result result = capture(fotoquel, bracket);
+  const std::string text = log.text();
+  EXPECT_EQ(result.outWidth, -1);
+  EXPECT_NE(text.find("is too small!!!"), std::string::npos);
+  EXPECT_NE(text.find("render size w 320 h 240\n"), std::string::npos);
+  EXPECT_NE(text.find("render Raw failed, res: 14"), std::string::npos);
+  EXPECT_EQ(pHdrObject, nullptr);
+}
+
+TEST(Capture, AfterAnyMishapTheNextCaptureIsRight) {
+  const size_t liveBefore = heap.liveBlocks;
+  Result fresh;
+  {
+    android::Fotoquel fotoquel;
+    fresh = capture(fotoquel, shakenBracket());
+  }
+  ASSERT_GT(fresh.outWidth, 0);
+  const auto otherBracket = [](int width = kWidth, int height = kHeight) {
+    return Bracket{{exposure(-2, 0, 0, 0, width, height, 7), exposure(0, 1, 1, 0, width, height, 7),
+                    exposure(2, 2, 0, 0, width, height, 7)}};
+  };
+  using Mishap = std::function<void(android::Fotoquel&)>;
+  const struct {
+    const char* name;
+    Mishap mishap;
+  } cases[] = {
+      {"abandoned bracket",
+       [&](android::Fotoquel& f) {
+         Bracket other = otherBracket();
+         addExposures(f, other);
+       }},
+      {"postview only",
+       [&](android::Fotoquel& f) {
+         Bracket other = otherBracket();
+         addExposures(f, other);
+         Bytes postview(kPostviewWidth * kPostviewHeight * 3 / 2);
+         android::hdr_data_type request{.mode = 1, .postviewWidth = kPostviewWidth, .postviewHeight = kPostviewHeight};
+         f.handleHDRPicture(postview.data(), &request);
+       }},
+      {"two postviews",
+       [&](android::Fotoquel& f) {
+         Bracket other = otherBracket();
+         addExposures(f, other);
+         Bytes postview(64 * 48 * 3 / 2);
+         android::hdr_data_type request{.mode = 1, .postviewWidth = 64, .postviewHeight = 48};
+         f.handleHDRPicture(postview.data(), &request);
+         f.handleHDRPicture(postview.data(), &request);
+       }},
+      {"fourth frame",
+       [&](android::Fotoquel& f) {
+         Bracket other = otherBracket();
+         addExposures(f, other);
+         Frame fourth = exposure(1, 0, 0);
+         android::hdr_data_type request{
+             .mode = 0, .pictureWidth = kWidth, .pictureHeight = kHeight, .vuOffset = fourth.vuOffset()};
+         f.handleHDRPicture(fourth.data(), &request);
+         finishCapture(f, kWidth, kHeight);
+       }},
+      {"NULL buffers",
+       [&](android::Fotoquel& f) {
+         android::hdr_data_type request{
+             .mode = 0, .pictureWidth = kWidth, .pictureHeight = kHeight, .vuOffset = kWidth * kHeight};
+         f.handleHDRPicture(nullptr, &request);
+         Bracket other = otherBracket();
+         addExposures(f, other);
+         request = {
+             .mode = 1, .postviewWidth = 32, .postviewHeight = 32, .pictureWidth = kWidth, .pictureHeight = kHeight};
+         f.handleHDRPicture(nullptr, &request);
+         request.mode = 2;
+         f.handleHDRPicture(nullptr, &request);
+       }},
+      {"garbage output size",
+       [&](android::Fotoquel& f) {
+         Bytes small(64 * 64 * 3 / 2);
+         android::hdr_data_type request{
+             .mode = 3, .outWidth = 1 << 30, .outHeight = 1 << 30, .pictureWidth = 64, .pictureHeight = 64};
+         f.handleHDRPicture(small.data(), &request);
+         Bracket other = otherBracket();
+         addExposures(f, other);
+         request = {.mode = 2, .outWidth = 100000, .outHeight = 3, .pictureWidth = kWidth, .pictureHeight = 7};
+         f.handleHDRPicture(small.data(), &request);
+       }},
+      {"black frames",
+       [&](android::Fotoquel& f) {
+         Bracket black = {{Frame{kWidth, kHeight}, Frame{kWidth, kHeight}, Frame{kWidth, kHeight}}};
+         for (Frame& frame : black.frames) std::ranges::fill(frame.chromaPlane(), 128);
+         capture(f, black);
+       }},
+      {"2048 x 100", [&](android::Fotoquel& f) { capture(f, otherBracket(2048, 100)); }},
+      {"16 x 16 postview",
+       [&](android::Fotoquel& f) {
+         Bracket other = otherBracket();
+         addExposures(f, other);
+         finishCapture(f, kWidth, kHeight, 16, 16);
+       }},
+  };
+  for (const auto& [name, mishap] : cases) {
+    {
+      android::Fotoquel fotoquel;
+      mishap(fotoquel);
+      EXPECT_EQ(capture(fotoquel, shakenBracket()), fresh) << "after " << name;
+    }
+    EXPECT_EQ(heap.liveBlocks, liveBefore) << "after " << name;
+  }
+}
+
+}  // namespace
+}  // namespace fotoquel::test
+
+namespace fotoquel::test {
+namespace {
+
+TEST(CameraOutput, IsTheSameOnEveryProcessor) {
+  android::Fotoquel fotoquel;
+  const Result fused = capture(fotoquel, shakenBracket());
+  Picture noisy = scene(256, 256, 3);
+  Random random(5);
+  for (uint8_t& byte : noisy.bytes) byte = clampToByte(byte + random.between(-30, 30));
+  Bytes denoised;
+  for (const char* chromaOnly : {"1", "0"}) {
+    ScopedProperty property("persist.camera.pp.denoise", chromaOnly);
+    Frame frame = frameOf(noisy);
+    android::postproc_data_type info{1600, 256, 256, 0, frame.vuOffset(), 0};
+    fotoquel.handleAutoEnhance(frame.data(), &info);
+    denoised.insert(denoised.end(), frame.bytes.begin(), frame.bytes.end());
+  }
+  // Held to what x86-64 gives.
+  EXPECT_EQ(hashOf(fused.postview), 5317508473541067394u);
+  EXPECT_EQ(hashOf(fused.picture), 5913628467561195341u);
+  EXPECT_EQ(hashOf(denoised), 6685762588541504735u);
+}
+
+}  // namespace
+}  // namespace fotoquel::test
