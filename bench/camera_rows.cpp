@@ -1,16 +1,12 @@
 // The camera's work: an HDR capture of a bracket, and the default denoise of a frame. The bracket is the photograph at
 // -2, 0 and +2 stops, each frame shifted by a few pixels, at a half, the same and twice its sides.
+#include <fotoquel/camera/front_end.h>
 #include <png.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "bench/harness.h"
-
-#if __has_include(<fotoquel/camera/front_end.h>)
-#define FOTOQUEL_BENCH_CAMERA 1
-#include <fotoquel/camera/front_end.h>
-#endif
 
 #ifdef FOTOQUEL_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -74,7 +70,6 @@ void writePng(const Frame& frame, const std::string& path) {
   std::fclose(file);
 }
 
-#ifdef FOTOQUEL_BENCH_CAMERA
 /// A frame as the camera delivers it: full-range YVU 4:2:0 semi-planar, the V, U pairs behind the luma.
 std::vector<uint8_t> cameraFrame(const Frame& frame) {
   const size_t w = size_t(frame.width), h = size_t(frame.height);
@@ -167,7 +162,6 @@ void oursDenoise(benchmark::State& state, const Photo& photo) {
   }
   if (frame == captured) state.SkipWithError("the frame was not denoised");
 }
-#endif
 
 /// The whole run of one fused picture; enfuse does not align, so its frames go unaligned.
 void enfuse(benchmark::State& state, const std::vector<std::string>& inputs, const std::string& scratch) {
@@ -221,7 +215,6 @@ void opencvDenoise(benchmark::State& state, const Photo& photo) {
 }  // namespace
 
 void registerCameraRows(const Photo& photo) {
-#ifdef FOTOQUEL_BENCH_CAMERA
   for (const double scale : {0.5, 1.0, 2.0}) {
     if (scale != 1 && quick()) continue;
     const std::string name = scale == 1  ? "hdr_capture/fotoquel"
@@ -231,7 +224,6 @@ void registerCameraRows(const Photo& photo) {
         name, [&photo, scale](benchmark::State& state) { oursHdr(state, photo, scale); }, true);
   }
   addBenchmark("denoise/fotoquel", [&photo](benchmark::State& state) { oursDenoise(state, photo); });
-#endif
   static std::vector<Frame> frames;
   frames = bracket(photo, 1);
   std::vector<std::string> files;

@@ -160,10 +160,14 @@ class TableReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> counters;
   };
   std::map<std::string, Result> results;
+  std::vector<std::string> failures;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred) {
+        failures.push_back(run.benchmark_name() + ": " + run.error_message);
+        continue;
+      }
       const bool median = run.aggregate_name == "median";
       if (!median && (run.run_type != Run::RT_Iteration || results.count(run.run_name.function_name) != 0)) continue;
       Result& result = results[run.run_name.function_name];
@@ -279,5 +283,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   printTable(reporter, photo);
   std::filesystem::remove_all(scratch.data());
-  return EXIT_SUCCESS;
+  for (const std::string& failure : reporter.failures) std::fprintf(stderr, "fotoquel_bench: %s\n", failure.c_str());
+  return reporter.failures.empty() ? EXIT_SUCCESS : EXIT_FAILURE;
 }
