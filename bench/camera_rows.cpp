@@ -240,22 +240,27 @@ void registerCameraRows(const Photo& photo) {
       "hdr_capture/opencv", [](benchmark::State& state) { opencvHdr(state, frames); }, true);
   addBenchmark("denoise/opencv", [&photo](benchmark::State& state) { opencvDenoise(state, photo); });
 #endif
+  const auto sides = [&](double scale) {
+    return std::to_string(int(photo.width * scale) / 16 * 16) + " x " +
+           std::to_string(int(photo.height * scale) / 16 * 16);
+  };
   addRow({"HDR capture: modes 0, 0, 0, 1 (640 x 480), 2, with the contrast step", "hdr_capture/fotoquel",
           "hdr_capture/enfuse", "enfuse", 0.1, "at most 1/10"});
   addRow({"the same", "hdr_capture/fotoquel", "hdr_capture/opencv", "OpenCV AlignMTB, MergeMertens", 1.0, ""});
-  addRow({"its peak memory beyond the three frames", "hdr_capture/fotoquel", "", "", 14, "at most 14 bytes a pixel",
+  addRow({"its peak heap beyond the three frames", "hdr_capture/fotoquel", "", "", 14, "at most 14 bytes a pixel",
           "B/px", "bytes_per_pixel"});
-  addRow({"the same, resident (touched)", "hdr_capture/fotoquel", "", "", 14, "at most 14 bytes a pixel", "B/px",
+  addRow({"its peak resident set beyond them", "hdr_capture/fotoquel", "", "", 14, "at most 14 bytes a pixel", "B/px",
           "resident_per_pixel"});
-  addRow({"the same, in all", "hdr_capture/fotoquel", "hdr_capture/enfuse", "enfuse (resident)", 1.0, "", "MB",
+  addRow({"its peak heap, in all", "hdr_capture/fotoquel", "hdr_capture/enfuse", "enfuse (resident)", 1.0, "", "MB",
           "peak_MB"});
   addRow({"the same", "hdr_capture/fotoquel", "hdr_capture/opencv", "OpenCV (heap)", 1.0, "", "MB", "peak_MB"});
-  addRow({"HDR capture at a quarter of the pixels", "hdr_capture_quarter", "", "", 1e9, "", "ms"});
-  addRow({"its peak memory beyond the three frames", "hdr_capture_quarter", "", "", 14, "at most 14 bytes a pixel",
-          "B/px", "bytes_per_pixel"});
-  addRow({"HDR capture at four times the pixels", "hdr_capture_fourfold", "", "", 1e9, "", "ms"});
-  addRow({"its peak memory beyond the three frames", "hdr_capture_fourfold", "", "", 14, "at most 14 bytes a pixel",
-          "B/px", "bytes_per_pixel"});
+  for (const auto& [name, scale] : {std::pair{"hdr_capture_quarter", 0.5}, std::pair{"hdr_capture_fourfold", 2.0}}) {
+    addRow({"HDR capture at " + sides(scale), name, "", "", 0, "", "ms"});
+    addRow({"its peak heap beyond the three frames", name, "", "", 14, "at most 14 bytes a pixel", "B/px",
+            "bytes_per_pixel"});
+    addRow({"its peak resident set beyond them", name, "", "", 14, "at most 14 bytes a pixel", "B/px",
+            "resident_per_pixel"});
+  }
   addRow({"default denoise (`handleAutoEnhance`)", "denoise/fotoquel", "denoise/opencv",
           "OpenCV bilateralFilter, d = 9, both chroma planes", 1.0, "at most 1 x"});
 }
