@@ -26,9 +26,12 @@ struct Frame {
 constexpr int kShifts[3][2] = {{0, 0}, {5, -3}, {-4, 6}};
 constexpr double kStops[3] = {-2, 0, 2};
 
+/// The even sides of the photograph resampled to `scale` times its own, as the camera's frames have.
+int scaledSide(int side, double scale) { return int(side * scale) / 2 * 2; }
+
 /// The photograph resampled to `scale` times its sides, exposed `stops` stops brighter and moved by (dx, dy).
 Frame expose(const Photo& photo, double scale, double stops, int dx, int dy) {
-  Frame frame{int(photo.width * scale) / 16 * 16, int(photo.height * scale) / 16 * 16, {}};
+  Frame frame{scaledSide(photo.width, scale), scaledSide(photo.height, scale), {}};
   frame.rgb.resize(size_t(frame.width) * frame.height * 3);
   uint8_t curve[256];
   for (int i = 0; i < 256; ++i) {
@@ -145,8 +148,9 @@ void oursHdr(benchmark::State& state, const Photo& photo, double scale) {
 }
 
 void oursDenoise(benchmark::State& state, const Photo& photo) {
-  const int width = photo.width / 16 * 16, height = photo.height / 16 * 16;
-  const std::vector<uint8_t> captured = cameraFrame(expose(photo, double(width) / photo.width, 0, 0, 0));
+  const Frame exposure = expose(photo, 1, 0, 0, 0);
+  const int width = exposure.width, height = exposure.height;
+  const std::vector<uint8_t> captured = cameraFrame(exposure);
   std::vector<uint8_t> frame(captured.size());
   android::Fotoquel fotoquel;
   android::postproc_data_type request{};
@@ -241,8 +245,7 @@ void registerCameraRows(const Photo& photo) {
   addBenchmark("denoise/opencv", [&photo](benchmark::State& state) { opencvDenoise(state, photo); });
 #endif
   const auto sides = [&](double scale) {
-    return std::to_string(int(photo.width * scale) / 16 * 16) + " x " +
-           std::to_string(int(photo.height * scale) / 16 * 16);
+    return std::to_string(scaledSide(photo.width, scale)) + " x " + std::to_string(scaledSide(photo.height, scale));
   };
   addRow({"HDR capture: modes 0, 0, 0, 1 (640 x 480), 2, with the contrast step", "hdr_capture/fotoquel",
           "hdr_capture/enfuse", "enfuse", 0.1, "at most 1/10"});
