@@ -262,8 +262,7 @@ int main(int argc, char** argv) {
     path = std::string(corpus) + "/photos/mosaic-12mp.jpg";
   }
 
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/fotoquel-bench-XXXXXX";
+  const std::string pattern = (std::filesystem::temp_directory_path() / "fotoquel-bench-XXXXXX").string();
   std::vector<char> scratch(pattern.begin(), pattern.end());
   scratch.push_back('\0');
   if (mkdtemp(scratch.data()) == nullptr) fail("cannot make a scratch folder");
