@@ -10,7 +10,7 @@ define build_and_test
 	ctest --preset $(1) -j $(JOBS)
 endef
 
-.PHONY: all demo test test-sanitize test-armv7 test-aarch64 fuzz fuzz-coverage format check-format clean
+.PHONY: all demo test test-sanitize test-armv7 test-aarch64 bench fuzz fuzz-coverage format check-format clean
 
 all:
 	@$(NEED) build
@@ -35,6 +35,14 @@ test-sanitize:
 test-armv7 test-aarch64: test-%:
 	@$(NEED) build $*
 	$(call build_and_test,$*)
+
+# Times the library against its peers on PHOTO (by default photos/mosaic-12mp.jpg under $$FOTOQUEL_CORPUS), one
+# thread each, and prints a table; `make bench BENCH_ARGS=--benchmark_filter=jpeg` runs some rows.
+bench:
+	@$(NEED) build bench
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	build/bench/bench/fotoquel_bench $(PHOTO) $(BENCH_ARGS)
 
 # Runs every fuzz target for FUZZ_SECONDS; `make fuzz FUZZ_TARGETS="decode_png jpeg_index"` chooses some.
 FUZZ_SECONDS ?= 60

@@ -1,0 +1,56 @@
+// Pixel conversion: planar YUV 4:2:0 to ARGB8888, against libyuv's conversion of full-range YUV.
+#include <fotoquel/fotoquel.h>
+
+#include <vector>
+
+#include "bench/harness.h"
+
+#ifdef FOTOQUEL_BENCH_LIBYUV
+#include <libyuv/convert_argb.h>
+#endif
+
+namespace bench {
+namespace {
+
+void oursYuv(benchmark::State& state, const Photo& photo) {
+  uint8_t* planes[3] = {const_cast<uint8_t*>(photo.yuv420.data()), const_cast<uint8_t*>(photo.u()),
+                        const_cast<uint8_t*>(photo.v())};
+  const uint32_t strides[3] = {uint32_t(photo.width), uint32_t(photo.width / 2), uint32_t(photo.width / 2)};
+  QXBITMAP* source = nullptr;
+  QXBITMAP* target = nullptr;
+  if (ZOL_FAILED(
+          qxbitmap_createFromDataPlanar(planes, strides, photo.width, photo.height, UTIL_COLORMODE_YUV420P, &source)) ||
+      ZOL_FAILED(qxbitmap_create(photo.width, photo.height, UTIL_COLORMODE_ARGB8888, &target))) {
+    state.SkipWithError("cannot make the bitmaps");
+  }
+  for (auto _ : state) {
+    pixconv_YUV420PToARGB8888(source, 0, 0, photo.width, photo.height, target);
+    benchmark::DoNotOptimize(target->planes[0].data);
+  }
+  qxbitmap_destroy(target);
+  qxbitmap_destroy(source);
+}
+
+#ifdef FOTOQUEL_BENCH_LIBYUV
+void peerYuv(benchmark::State& state, const Photo& photo) {
+  std::vector<uint8_t> argb(size_t(photo.width) * photo.height * 4);
+  for (auto _ : state) {
+    libyuv::J420ToARGB(photo.yuv420.data(), photo.width, photo.u(), photo.width / 2, photo.v(), photo.width / 2,
+                       argb.data(), photo.width * 4, photo.width, photo.height);
+    benchmark::DoNotOptimize(argb.data());
+  }
+}
+#endif
+
+}  // namespace
+
+void registerPixelRows(const Photo& photo) {
+  addBenchmark("yuv420p_to_argb/fotoquel", [&photo](benchmark::State& state) { oursYuv(state, photo); });
+#ifdef FOTOQUEL_BENCH_LIBYUV
+  addBenchmark("yuv420p_to_argb/libyuv", [&photo](benchmark::State& state) { peerYuv(state, photo); });
+#endif
+  addRow({"`pixconv_YUV420PToARGB8888`", "yuv420p_to_argb/fotoquel", "yuv420p_to_argb/libyuv", "libyuv J420ToARGB", 2.5,
+          "at most 2.5 x"});
+}
+
+}  // namespace bench
