@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/support/checked.h"
+#include "base/support/try.h"
 #include "camera/capture.h"
 #include "camera/settings.h"
 #include "fotoquel/session/images.h"
@@ -35,6 +36,22 @@ ZOLERROR createFrameImage(int32_t width, int32_t height, ZOLIMAGE** image) {
   return orba_createImage(nullptr, width, height, scanline, UTIL_COLORMODE_YVU420SP, image);
 }
 
+/// An image over a camera frame whose chroma follows its luma, read in place. Its buffer record holds the camera's
+/// pixels until the capture is released, which takes them back before the image goes.
+ZOLERROR createImageOver(uint8_t* frame, int32_t width, int32_t height, ZOLIMAGE** image) {
+  UTIL_BUFFER* pixels = nullptr;
+  ZOL_TRY(orba_createBuffer(0, &pixels));
+  const uint64_t lumaBytes = sizeProduct(width, height);
+  *pixels = {static_cast<uint32_t>(lumaBytes * orba_pixelBitSize(UTIL_COLORMODE_YVU420SP) / 8), frame};
+  const uint32_t scanline = width * orba_pixelBitSize(UTIL_COLORMODE_YVU420SP) / 8;
+  const ZOLERROR result = orba_createImage(pixels, width, height, scanline, UTIL_COLORMODE_YVU420SP, image);
+  if (ZOL_FAILED(result)) {
+    pixels->data = nullptr;
+    orba_destroyBuffer(pixels);
+  }
+  return result;
+}
+
 /// The bytes of a frame whose chroma follows its luma.
 size_t frameBytes(const ZOLIMAGE& image) {
   const uint64_t luma = sizeProduct(image.width, image.height);
@@ -56,7 +73,7 @@ void releaseCapture() {
                         static_cast<void*>(image), static_cast<void*>(image->buffer->data));
     __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: qvdHDRSrcImage[%d]->pixel = %p", slot,
                         static_cast<void*>(image->buffer));
-    // An exposure used in place gets its own pixels back, which the camera's buffer never was.
+    // An exposure read in place hands the camera's buffer back, so that its image frees only what it allocated.
     image->buffer->data = std::exchange(qvdHDRSrcImagePixelData[slot], nullptr);
     orba_destroyImage(std::exchange(image, nullptr));
   }
@@ -97,24 +114,24 @@ void addExposure(const android::QVD_PP& owner, unsigned char* buffer, const andr
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: RawIndex: %d", slot);
 
   ZOLERROR result = buffer != nullptr && request.vuOffset >= 0 ? ZOLERR_OK : ZOLERR_BAD_ARGUMENT;
-  if (result == ZOLERR_OK) result = createFrameImage(width, height, &qvdHDRSrcImage[slot]);
+  const uint64_t lumaBytes = sizeProduct(width, height);
+  const bool inPlace = static_cast<uint64_t>(request.vuOffset) == lumaBytes;
+  if (result == ZOLERR_OK) {
+    result = inPlace ? createImageOver(buffer, width, height, &qvdHDRSrcImage[slot])
+                     : createFrameImage(width, height, &qvdHDRSrcImage[slot]);
+  }
   if (ZOL_FAILED(result)) {
     __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: create image failed, res: %d", result);
     releaseCapture();
     return;
   }
   if (slot == 0) captureOwner = &owner;
-  UTIL_BUFFER& pixels = *qvdHDRSrcImage[slot]->buffer;
-  qvdHDRSrcImagePixelData[slot] = pixels.data;
-  const uint64_t lumaBytes = sizeProduct(width, height);
-  if (static_cast<uint64_t>(request.vuOffset) == lumaBytes) {
-    pixels.data = buffer;
-    pixels.size = static_cast<uint32_t>(lumaBytes * orba_pixelBitSize(UTIL_COLORMODE_YVU420SP) / 8);
-  } else {
-    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: discontinuous yuv, copy");
-    std::memcpy(pixels.data, buffer, lumaBytes);
-    std::memcpy(pixels.data + lumaBytes, buffer + request.vuOffset, lumaBytes / 2);
-  }
+  if (inPlace) return;
+  __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: discontinuous yuv, copy");
+  uint8_t* pixels = qvdHDRSrcImage[slot]->buffer->data;
+  qvdHDRSrcImagePixelData[slot] = pixels;
+  std::memcpy(pixels, buffer, lumaBytes);
+  std::memcpy(pixels + lumaBytes, buffer + request.vuOffset, lumaBytes / 2);
 }
 
 /// The fusion object, made on the first call; on failure the capture is released.
