@@ -67,5 +67,12 @@ check-format:
 	@$(NEED) format
 	@clang-format --dry-run --Werror $(SOURCES)
 
+# Runs clang-tidy over the library and the platform stand-ins with the release build's compile flags.
+.PHONY: tidy
+tidy:
+	@$(NEED) build tidy
+	cmake --preset release
+	find src platform -name '*.cpp' | sort | xargs -P $(JOBS) -n 4 clang-tidy -p build/release --quiet
+
 clean:
 	rm -rf build

@@ -92,12 +92,10 @@ class OwnedArray {
   /// Replaces the array by `count` elements; those of a plain type are uninitialised. Takes any sizeProduct().
   [[nodiscard]] ZOLERROR allocate(uint64_t count) {
     static_assert(alignof(T) <= alignof(std::max_align_t));
-    // An array of pointers is sized by the pointer, which is what the check takes for a slip.
-    constexpr size_t elementBytes = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
-    if (count > PTRDIFF_MAX / elementBytes) return ZOLERR_NO_MEMORY;
+    if (count > PTRDIFF_MAX / kElementBytes) return ZOLERR_NO_MEMORY;
     OwnedArray fresh;
     if (count != 0) {
-      fresh.data_ = static_cast<T*>(oslmem_alloc(static_cast<size_t>(count) * elementBytes));
+      fresh.data_ = static_cast<T*>(oslmem_alloc(static_cast<size_t>(count) * kElementBytes));
       if (fresh.data_ == nullptr) return ZOLERR_NO_MEMORY;
       fresh.size_ = static_cast<size_t>(count);
     }
@@ -141,6 +139,9 @@ class OwnedArray {
   std::span<T> span() const { return {data_, size_}; }
 
  private:
+  // Arrays of handles are meant, so the size of a pointer is no slip here.
+  static constexpr size_t kElementBytes = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
+
   void swap(OwnedArray& other) {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);

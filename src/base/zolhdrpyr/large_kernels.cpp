@@ -28,7 +28,11 @@ struct Run {
   Run backFrom(int index) const { return {start + index * step, -step}; }
 };
 
-uint8_t rounded(float value) { return clampToByte(static_cast<int>(static_cast<double>(value) + 0.5)); }
+// The sums are never negative and a float plus a half is exact in double, so this rounds as lround() does, without
+// a call for each sample.
+uint8_t rounded(float value) {
+  return clampToByte(static_cast<int>(static_cast<double>(value) + 0.5));  // NOLINT(bugprone-incorrect-roundings)
+}
 uint8_t truncated(float value) { return clampToByte(static_cast<int>(value)); }
 
 /// Output `i` of `count`. The far edge mirrors the near one around the last even sample.

@@ -14,6 +14,11 @@ namespace {
 constexpr int kBins = ZOLIMAGEMATH_HISTOGRAM_BINS;
 using Histogram = std::array<uint32_t, kBins>;
 
+// A third in fixed point, for the mean of red, green and blue. The equalizer's rounds up, so that a gray keeps its
+// level; the histogram's rounds down, which counts a gray of level v > 0 in bin v - 1.
+constexpr int kThirdQ11 = 683;    // 2048 / 3, rounded up
+constexpr int kThirdQ16 = 21845;  // 65536 / 3, rounded down
+
 /// `level` reads a pixel of `PixelBytes`.
 template <int PixelBytes, class Level>
 void count(GrayPlane plane, const UTIL_RECT& rect, uint32_t* histogram, Level level) {
@@ -75,7 +80,7 @@ void changePixels(const ZOLIMAGE& image, Change change) {
 void equalizePacked(const ZOLIMAGE& image, const Equalizer& equalizer) {
   if (image.colorMode == UTIL_COLORMODE_ARGB8888) {
     changePixels<Argb>(image, [&](Argb& c) {
-      const int mean = ((c.r + c.g + c.b) * 683) >> 11;
+      const int mean = ((c.r + c.g + c.b) * kThirdQ11) >> 11;
       c = {c.a, equalizer.primary(c.r, mean), equalizer.primary(c.g, mean), equalizer.primary(c.b, mean)};
     });
   } else {
@@ -110,7 +115,7 @@ void zolimagemath_intensityHistogram(const ZOLIMAGE* image, const UTIL_RECT* rec
   std::fill_n(histogram, kBins, 0);
   const auto first = [](const uint8_t* pixel) { return pixel[0]; };
   const auto second = [](const uint8_t* pixel) { return pixel[1]; };
-  const auto mean = [](const uint8_t* argb) { return ((argb[1] + argb[2] + argb[3]) * 21845) >> 16; };
+  const auto mean = [](const uint8_t* argb) { return ((argb[1] + argb[2] + argb[3]) * kThirdQ16) >> 16; };
   switch (image->colorMode) {
     case UTIL_COLORMODE_GRAY8: return count<1>(planeOf(*image), *rect, histogram, first);
     case UTIL_COLORMODE_YUV420P: return count<1>(lumaPlaneOf(*image), *rect, histogram, first);

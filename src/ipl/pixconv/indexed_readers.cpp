@@ -130,10 +130,11 @@ uint8_t coverage(const ZOLIMAGE& mask, int64_t left, int64_t top, int64_t side) 
 
 }  // namespace
 
-#define GRAY_READER(name, Working, order)                                                                             \
-  void name(const uint8_t* source, uint8_t* dest, uint32_t destStride, const UTIL_SIZE* sourceSize,                   \
-            const UTIL_RECT* rect, uint8_t step, uint8_t bits, int32_t sourceStride) {                                \
-    readGray<Into<Working>>({source, sourceStride, *rect, step, strided(dest, destStride), sourceSize}, bits, order); \
+#define GRAY_READER(name, Working, order)                                                                      \
+  void name(const uint8_t* source, uint8_t* dest, uint32_t destStride, const UTIL_SIZE* sourceSize,            \
+            const UTIL_RECT* rect, uint8_t step, uint8_t bits, int32_t sourceStride) {                         \
+    using Target = Into<Working>;                                                                              \
+    readGray<Target>({source, sourceStride, *rect, step, strided(dest, destStride), sourceSize}, bits, order); \
   }
 
 GRAY_READER(CopyFromCanvas_gray_argb, Argb8888, kLowFirst)
@@ -141,10 +142,11 @@ GRAY_READER(CopyFromCanvas_gray_ayuv, Ayuv4444, kLowFirst)
 GRAY_READER(CopyFromCanvas_gray_argb_rev, Argb8888, kHighFirst)
 GRAY_READER(CopyFromCanvas_gray_ayuv_rev, Ayuv4444, kHighFirst)
 
-#define GRAY_ALPHA_READER(name, Layout, Working)                                                                       \
-  void name(const uint8_t* source, uint8_t* dest, uint32_t destStride, const UTIL_SIZE* sourceSize,                    \
-            const UTIL_RECT* rect, uint8_t step, int32_t sourceStride) {                                               \
-    readWholeBytes<Layout, Into<Working>>({source, sourceStride, *rect, step, strided(dest, destStride), sourceSize}); \
+#define GRAY_ALPHA_READER(name, Layout, Working)                                                                \
+  void name(const uint8_t* source, uint8_t* dest, uint32_t destStride, const UTIL_SIZE* sourceSize,             \
+            const UTIL_RECT* rect, uint8_t step, int32_t sourceStride) {                                        \
+    using Target = Into<Working>;                                                                               \
+    readWholeBytes<Layout, Target>({source, sourceStride, *rect, step, strided(dest, destStride), sourceSize}); \
   }
 
 GRAY_ALPHA_READER(CopyFromCanvas_grayalpha88_argb, GrayAlpha88, Argb8888)

@@ -43,17 +43,18 @@ inline int32_t decodeDcLevel(BitReader& bits, const ZOLJPEG_COMPONENT& component
 /// @return the position of the next code; a block's size or more when the block has ended.
 template <class Store>
 uint32_t decodeAc(BitReader& bits, const HUFFMAN_DECODER& decoder, uint32_t limit, Store store) {
-  uint32_t next = kFirstAc;
-  const auto step = [&] {
+  const auto step = [&](uint32_t position) {
     const HuffmanCode code = peekCode(bits, decoder);
-    next += code.advance;
-    store(next - 1, takeValue(bits, code));
+    position += code.advance;
+    store(position - 1, takeValue(bits, code));
+    return position;
   };
+  uint32_t next = kFirstAc;
   while (next < limit) {
     bits.refill();
-    step();
+    next = step(next);
     if (next >= limit) break;
-    step();
+    next = step(next);
   }
   return next;
 }

@@ -8,16 +8,22 @@ constexpr uint8_t kMaxSamplingFactor = 4;
 constexpr uint8_t kUnsupportedFactor = 3;
 constexpr uint8_t kMaxPointTransform = 13;
 
+// The fields of a component in a frame header, and in a scan header with the three that end it.
+enum FrameComponentField { kFrameId = 0, kFrameFactors = 1, kFrameTable = 2 };
+enum ScanComponentField { kScanId = 0, kScanTables = 1 };
+enum ScanEndField { kSpectralStart = 0, kSpectralEnd = 1, kApproximation = 2 };
+
 ZOLERROR readFrameComponents(const uint8_t* fields, ZOLJPEG_HEADER& header) {
   constexpr ORBA_COLORSPACING kLowestBits = 0x11111111;
   ORBA_COLORSPACING spacing = 0;
   for (uint32_t c = 0; c < header.componentCount; ++c, fields += kFrameComponentSize) {
-    const std::array factors{highNibble(fields[1]), lowNibble(fields[1])};
+    const std::array factors{highNibble(fields[kFrameFactors]), lowNibble(fields[kFrameFactors])};
     const auto [least, most] = std::ranges::minmax(factors);
-    if (least == 0 || most > kMaxSamplingFactor || fields[2] >= ZOLJPEG_MAX_TABLES) return ZOLERR_CORRUPT_DATA;
+    if (least == 0 || most > kMaxSamplingFactor || fields[kFrameTable] >= ZOLJPEG_MAX_TABLES)
+      return ZOLERR_CORRUPT_DATA;
     if (least == kUnsupportedFactor || most == kUnsupportedFactor) return ZOLERR_UNSUPPORTED_FORMAT;
-    header.componentId[c] = fields[0];
-    header.quantizationSelector[c] = fields[2];
+    header.componentId[c] = fields[kFrameId];
+    header.quantizationSelector[c] = fields[kFrameTable];
     spacing |= uint32_t{factors[0]} << kHorizontalFactorShift[c] | uint32_t{factors[1]} << kVerticalFactorShift[c];
   }
   while ((spacing & kLowestBits) == 0) spacing >>= 1;
@@ -47,14 +53,14 @@ ZOLERROR readScanHeader(ByteSpan payload, uint32_t count, ScanHeader& scan) {
   const uint8_t* fields = &payload[1];
   scan.componentCount = static_cast<uint8_t>(count);
   for (ScanHeader::Component& component : std::span(scan.components).first(count)) {
-    component = {fields[0], highNibble(fields[1]), lowNibble(fields[1])};
+    component = {fields[kScanId], highNibble(fields[kScanTables]), lowNibble(fields[kScanTables])};
     if (std::max(component.dcSelector, component.acSelector) >= ZOLJPEG_MAX_TABLES) return ZOLERR_CORRUPT_DATA;
     fields += kScanComponentSize;
   }
-  scan.spectralStart = fields[0];
-  scan.spectralEnd = fields[1];
-  scan.approximationHigh = highNibble(fields[2]);
-  scan.approximationLow = lowNibble(fields[2]);
+  scan.spectralStart = fields[kSpectralStart];
+  scan.spectralEnd = fields[kSpectralEnd];
+  scan.approximationHigh = highNibble(fields[kApproximation]);
+  scan.approximationLow = lowNibble(fields[kApproximation]);
   return ZOLERR_OK;
 }
 

@@ -49,6 +49,12 @@ class McuReader {
     }
   }
 
+  /// Draws components `first` up to `end` of the MCU, in the order of the scan.
+  template <int kScale>
+  void drawPlanes(const VOSKEL_DECODER& decoder, const SamplePlanes& planes, int first, int end, int x, int y) {
+    for (int c = first; c < end; ++c) draw<kScale>(decoder.components[c], decoder.layout.planes[c], planes[c], x, y);
+  }
+
   bool leftTheData() const { return offset_ > endOffset_; }
 
  private:
@@ -68,13 +74,9 @@ ZOLERROR decodeMcu(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& pl
   ZOL_TRY(locateMcu(decoder, mcu, start));
   return withBestVectors([&decoder, &planes, mcu, start, x, y] {
     McuReader reader(decoder, mcu, start);
-    for (int c = 0; c < decoder.layout.planeCount; ++c) {
-      if (kLumaScale == kChromaScale || c == 0) {
-        reader.draw<kLumaScale>(decoder.components[c], decoder.layout.planes[c], planes[c], x, y);
-      } else {
-        reader.draw<kChromaScale>(decoder.components[c], decoder.layout.planes[c], planes[c], x, y);
-      }
-    }
+    const int planeCount = decoder.layout.planeCount;
+    reader.drawPlanes<kLumaScale>(decoder, planes, 0, std::min(planeCount, 1), x, y);
+    reader.drawPlanes<kChromaScale>(decoder, planes, 1, planeCount, x, y);
     return reader.leftTheData() ? ZOLERR_CORRUPT_DATA : ZOLERR_OK;
   });
 }
