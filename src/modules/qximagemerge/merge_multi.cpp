@@ -1,4 +1,6 @@
 // Three and more exposures fused in a weighted Laplacian pyramid.
+#include <utility>
+
 #include "fotoquel/analysis/hdr_pyramid.h"
 #include "modules/qximagemerge/merge.h"
 
@@ -13,14 +15,16 @@ class WeightingContext {
  public:
   explicit WeightingContext(const QXIMAGEMERGE_WELLNESSIF& table) : table_(table) {}
   WeightingContext(const WeightingContext&) = delete;
-  ~WeightingContext() {
-    if (table_.destroyContext != nullptr) table_.destroyContext(context_);
-  }
+  ~WeightingContext() { release(); }
 
   ZOLERROR create(const QXIMAGEMERGE_VIEW* views) {
     return table_.createContext == nullptr ? ZOLERR_OK : table_.createContext(&context_, views);
   }
   void* get() const { return context_; }
+
+  void release() {
+    if (table_.destroyContext != nullptr) table_.destroyContext(std::exchange(context_, nullptr));
+  }
 
  private:
   const QXIMAGEMERGE_WELLNESSIF& table_;
@@ -48,6 +52,10 @@ ZOLERROR mergeMulti(const QXIMAGEMERGE& merge, const MergeInputs& inputs, MergeT
     if (ghost) ZOL_TRY(table.ghostMask(context.get(), &view, index, ghost.get()));
     ZOL_TRY(zolhdrpyramid_addLaplacianPyramid(&view, weight.get(), ghost.get(), merge.textureLevels, pyramid.get()));
   }
+  // The collapse needs none of the weights, and memory is scarcest while it writes the result.
+  weight.reset();
+  ghost.reset();
+  context.release();
   return zolhdrpyramid_collapse_multiScaled(pyramid.get(), &target.resultView);
 }
 

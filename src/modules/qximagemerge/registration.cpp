@@ -11,6 +11,8 @@ namespace fotoquel {
 namespace {
 
 constexpr int32_t kMaxGreyLevels = 16;
+// From this many sources on, the fusion reads no grey pyramid: only registration does.
+constexpr uint32_t kSourcesFusedWithoutGrey = 3;
 
 /// The search reaches an eighth of the width, but no further than registration can look in the pyramid, which
 /// is half the smaller side; the two agree up to an aspect of 4 : 1.
@@ -28,8 +30,10 @@ ZOLERROR registerSources(QXIMAGEMERGE& merge) {
   const auto levels = std::min<int32_t>(
       kMaxGreyLevels, static_cast<int32_t>(zolmath_ilog2(
                           static_cast<uint32_t>(std::min(reference.image->width, reference.image->height)))));
+  const bool registering = std::ranges::any_of(sources, [](const MergeSource& source) { return !source.registered; });
+  const bool greyIsKept = merge.count < kSourcesFusedWithoutGrey;
   for (MergeSource& source : sources) {
-    if (!source.grey) {
+    if (!source.grey && (registering || greyIsKept)) {
       ZOL_TRY(zolimagemath_createPyramid(source.image, levels, ZOLIMAGEMATH_PYRAMID_GRAY_MEAN, source.grey.receive()));
     }
   }
@@ -45,6 +49,10 @@ ZOLERROR registerSources(QXIMAGEMERGE& merge) {
       source.registered = true;
     }
     area = intersection(area, {source.dx, source.dy, reference.width, reference.height});
+  }
+  // Memory is scarcest at the full render, which then needs no pyramid of these.
+  if (!greyIsKept) {
+    for (MergeSource& source : sources) source.grey.reset();
   }
   if (isEmpty(area)) return ZOLERR_BAD_SIZE;
   merge.validArea = area;
