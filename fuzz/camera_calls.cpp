@@ -25,6 +25,10 @@ constexpr const char* kPropertyValues[] = {"",    "0",    "1",   "2",    "-1",  
 constexpr const char* kSwitchValues[] = {nullptr, "on", "off", "On", ""};
 constexpr int32_t kOddSides[] = {-1, -2, -16, -200, 256, 257, 258, 264, 288, 320};
 constexpr int32_t kIsoValues[] = {0, 799, 800, 801, 1600, -1, INT32_MIN, INT32_MAX};
+// A run's work is bounded, so that it stays well within the fuzzer's time limit: a dozen captures, or a few frames of
+// the largest size denoised.
+constexpr int kMostCalls = 48;
+constexpr int64_t kMostEnhancedPixels = 6 * 320 * 320;
 
 /// A frame or luma plane of the caller's, filled with a gradient and some noise so that exposures differ.
 using Buffer = std::unique_ptr<uint8_t[]>;
@@ -35,6 +39,7 @@ struct Run {
   fuzz::FuzzInput& input;
   std::unique_ptr<android::Fotoquel> fotoquel = std::make_unique<android::Fotoquel>();
   std::vector<Buffer> buffers;  // Every buffer handed in, alive until the front end is gone.
+  int64_t enhancedPixels = 0;
 
   ~Run() {
     fotoquel.reset();
@@ -126,7 +131,9 @@ void autoEnhance(Run& run) {
   info.vuOffset = run.vuOffset(info.width, info.height);
   info.flashTorched = static_cast<int32_t>(in.below(2));
   uint8_t* const buffer = run.buffer(exposureBytes(info.width, info.height, info.vuOffset));
-  run.fotoquel->handleAutoEnhance(buffer, in.below(32) == 0 ? nullptr : &info);
+  const bool withRecord = in.below(32) != 0;
+  if (info.width > 0 && info.height > 0) run.enhancedPixels += int64_t{info.width} * info.height;
+  if (run.enhancedPixels <= kMostEnhancedPixels) run.fotoquel->handleAutoEnhance(buffer, withRecord ? &info : nullptr);
 }
 
 void step(Run& run) {
@@ -173,6 +180,6 @@ void step(Run& run) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FuzzInput input(data, size);
   Run run(input);
-  for (int calls = 0; !input.empty() && calls < 64; ++calls) step(run);
+  for (int calls = 0; !input.empty() && calls < kMostCalls; ++calls) step(run);
   return 0;
 }
