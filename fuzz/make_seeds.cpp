@@ -236,6 +236,61 @@ Bytes tiffOf(Size size) {
   return tiff;
 }
 
+// Camera calls, in the order in which camera_calls reads its choices.
+
+enum CameraStep : uint8_t { kHdrRequest = 0, kAutoEnhance = 2, kContrast = 3, kLowlight = 4, kProperty = 5 };
+
+/// A buffer of a gradient from `base`, with noise.
+void putBuffer(Bytes& out, uint8_t base, uint8_t noise, uint8_t slope = 7) {
+  out.insert(out.end(), {1, base, slope, 5, noise});
+}
+
+/// An HDR request over a picture of width x (width * 3 / 4), its chroma `gap` bytes behind its luma (under 256).
+void putHdrRequest(Bytes& out, uint8_t mode, uint8_t width, uint8_t postviewWidth, uint8_t postviewHeight, uint8_t gap,
+                   uint8_t base, uint8_t slope = 7) {
+  out.insert(out.end(), {kHdrRequest, mode, width, 1, postviewWidth, postviewHeight});
+  put16le(out, 0x8000 - 1), put16le(out, 0x8000 - 1);
+  if (gap == 0) {
+    out.push_back(0);
+  } else {
+    out.insert(out.end(), {1, gap});
+  }
+  putBuffer(out, base, 12, slope);
+  out.push_back(1);
+}
+
+/// Three exposures from `bases[0]` to `bases[2]`, a postview and the full picture, after setting the properties
+/// `properties` (by their indexes in camera_calls) to "1". A slope of 1 keeps the frames nearly flat.
+Bytes bracket(uint8_t gap, uint8_t width = 160, uint8_t postviewWidth = 80, uint8_t postviewHeight = 60,
+              std::array<uint8_t, 3> bases = {20, 90, 170}, std::initializer_list<uint8_t> properties = {},
+              uint8_t slope = 7) {
+  constexpr uint8_t kOne = 2;
+  Bytes calls;
+  for (const uint8_t property : properties) calls.insert(calls.end(), {kProperty, property, kOne});
+  for (const uint8_t base : bases) putHdrRequest(calls, 0, width, 0, 0, gap, base, slope);
+  putHdrRequest(calls, 1, width, postviewWidth, postviewHeight, 0, 0, slope);
+  putHdrRequest(calls, 2, width, postviewWidth, postviewHeight, 0, 0, slope);
+  return calls;
+}
+
+/// A frame of 256 x 256 at ISO 1600, its chroma behind its luma.
+Bytes denoise(uint8_t actionScreen) {
+  constexpr uint8_t kIso1600 = 4, kSide256 = 205;
+  Bytes calls{kAutoEnhance, 1, kIso1600, kSide256, kSide256, actionScreen, 0, 0};
+  putBuffer(calls, 100, 40);
+  calls.push_back(1);
+  return calls;
+}
+
+Bytes toneSteps() {
+  constexpr uint8_t kDotr = 1, kOne = 2;
+  Bytes calls{kProperty, kDotr, kOne, kContrast, 64, 48};
+  putBuffer(calls, 10, 30);
+  calls.insert(calls.end(), {kLowlight, 64, 48});
+  putBuffer(calls, 10, 30);
+  return calls;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,6 +336,14 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < calls.size(); ++i) calls[i] = static_cast<uint8_t>(i * 37 + script * 11);
     seed("session_calls", calls);
   }
+  seed("camera_calls", bracket(0));
+  seed("camera_calls", bracket(16));
+  seed("camera_calls", bracket(7, 96, 8, 8));
+  constexpr uint8_t kDotr = 1, kDebug = 3;
+  seed("camera_calls", bracket(0, 128, 64, 48, {1, 4, 12}, {kDotr, kDebug}, 1));
+  seed("camera_calls", denoise(0));
+  seed("camera_calls", denoise(1));
+  seed("camera_calls", toneSteps());
   std::printf("made %d seeds in %s\n", made, root.c_str());
   return 0;
 }

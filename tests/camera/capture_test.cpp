@@ -255,6 +255,79 @@ TEST(Capture, AfterAnyMishapTheNextCaptureIsRight) {
   }
 }
 
+/// Whether `bytes` are all zero, as the caller's buffers are before a request.
+bool untouched(std::span<const uint8_t> bytes) {
+  return std::ranges::all_of(bytes, [](uint8_t byte) { return byte == 0; });
+}
+
+TEST(Capture, AnAllocationThatFailsEndsCleanlyAndTheSameCaptureThenSucceeds) {
+  constexpr int kSmallWidth = 160, kSmallHeight = 120;
+  // One exposure copied, two used in place.
+  const Bracket captured = {{exposure(-2, 0, 0, 0, kSmallWidth, kSmallHeight),
+                             exposure(0, 3, -2, 32, kSmallWidth, kSmallHeight),
+                             exposure(2, -4, 5, 0, kSmallWidth, kSmallHeight)}};
+  Result fresh;
+  {
+    android::Fotoquel fotoquel;
+    fresh = capture(fotoquel, captured);
+  }
+  ASSERT_GT(fresh.outWidth, 0);
+  ASSERT_FALSE(untouched(fresh.postview));
+
+  size_t failures = 0;
+  for (size_t nth = 1;; ++nth) {
+    const size_t liveBefore = heap.liveBlocks;
+    bool injected = false;
+    {
+      android::Fotoquel fotoquel;
+      Bracket bracket = captured;
+      android::hdr_data_type requests[5];
+      for (int i = 0; i < 3; ++i) {
+        Frame& frame = bracket.frames[i];
+        requests[i] = {.mode = android::HDR_MODE_ADD_EXPOSURE,
+                       .pictureWidth = frame.width,
+                       .pictureHeight = frame.height,
+                       .vuOffset = frame.vuOffset()};
+      }
+      requests[3] = {.mode = android::HDR_MODE_POSTVIEW,
+                     .outWidth = -1,
+                     .outHeight = -1,
+                     .postviewWidth = kPostviewWidth,
+                     .postviewHeight = kPostviewHeight,
+                     .pictureWidth = kSmallWidth,
+                     .pictureHeight = kSmallHeight};
+      requests[4] = requests[3];
+      requests[4].mode = android::HDR_MODE_FULL_PICTURE;
+      Result result{Bytes(fresh.postview.size()), Bytes(fresh.picture.size())};
+      uint8_t* const buffers[5] = {bracket.frames[0].data(), bracket.frames[1].data(), bracket.frames[2].data(),
+                                   result.postview.data(), result.picture.data()};
+
+      // Nothing but the library allocates while the failure is armed.
+      heap.failAt = heap.allocations + nth;
+      for (int i = 0; i < 5; ++i) fotoquel.handleHDRPicture(buffers[i], &requests[i]);
+      injected = heap.allocations >= heap.failAt;
+      heap.failAt = 0;
+      result.outWidth = requests[4].outWidth, result.outHeight = requests[4].outHeight;
+
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(bracket.frames[i].bytes, captured.frames[i].bytes) << "allocation " << nth;
+      ASSERT_TRUE(untouched(result.postview) || result.postview == fresh.postview) << "allocation " << nth;
+      const bool pictureWritten = result.outWidth != -1;
+      ASSERT_TRUE(pictureWritten ? result.picture == fresh.picture && result.outHeight == fresh.outHeight
+                                 : untouched(result.picture) && result.outHeight == -1)
+          << "allocation " << nth;
+      if (!injected) {
+        ASSERT_EQ(result, fresh);
+        break;
+      }
+      failures += pictureWritten ? 0 : 1;
+      ASSERT_EQ(capture(fotoquel, captured), fresh) << "the capture after allocation " << nth << " failed";
+    }
+    ASSERT_EQ(heap.liveBlocks, liveBefore) << "leak when allocation " << nth << " fails";
+  }
+  // The postview's allocations cost only the postview; most of the rest lose the picture.
+  EXPECT_GT(failures, 100u);
+}
+
 }  // namespace
 }  // namespace fotoquel::test
 

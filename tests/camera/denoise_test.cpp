@@ -120,6 +120,38 @@ TEST(Denoise, AnAllocationThatFailsLeavesTheFrameAsCaptured) {
   }
 }
 
+TEST(Denoise, AfterAFailedAllocationTheSameCallSucceeds) {
+  const struct {
+    int32_t actionScreen;
+    const char* chromaOnly;
+    Process process;
+    int gap;
+  } cases[] = {{0, nullptr, qxnoisereduction_processImageChrominance, 0},
+               {0, "0", qxnoisereduction_processImage, 48},
+               {1, "0", qxnoisereduction_processViewfinderImage, 0},
+               {1, "1", qxnoisereduction_processViewfinderImageChrominance, 48}};
+  for (const auto& [actionScreen, chromaOnly, process, gap] : cases) {
+    ScopedProperty chromaProperty("persist.camera.pp.denoise", chromaOnly);
+    const Frame captured = noisyFrame(256, 258, gap);
+    const Bytes expected = denoisedDirectly(captured, process, 5);
+    android::Fotoquel fotoquel;
+    for (size_t nth = 1;; ++nth) {
+      Frame frame = captured, again = captured;
+      android::postproc_data_type info{1600, 256, 258, actionScreen, frame.vuOffset(), 0};
+      const size_t liveBefore = heap.liveBlocks;
+      heap.failAt = heap.allocations + nth;
+      fotoquel.handleAutoEnhance(frame.data(), &info);
+      const bool injected = heap.allocations >= heap.failAt;
+      heap.failAt = 0;
+      ASSERT_EQ(heap.liveBlocks, liveBefore) << "leak when allocation " << nth << " fails";
+      ASSERT_EQ(frame.bytes, injected ? captured.bytes : expected) << "allocation " << nth << ", case " << gap;
+      if (!injected) break;
+      fotoquel.handleAutoEnhance(again.data(), &info);
+      ASSERT_EQ(again.bytes, expected) << "the call after allocation " << nth << " failed, case " << gap;
+    }
+  }
+}
+
 TEST(LightBoost, AppliesThreeEffectsOfOneUndoStepEach) {
   Picture picture = scene(64, 48);
   const QXBITMAP view = picture.view(UTIL_COLORMODE_ARGB8888);
