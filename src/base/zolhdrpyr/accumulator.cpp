@@ -1,4 +1,5 @@
 // Exposure fusion one exposure at a time, into stored sums.
+#include "base/zolhdrpyr/accumulator.h"
 #include "base/zolhdrpyr/bands.h"
 #include "fotoquel/analysis/hdr_pyramid.h"
 
@@ -124,6 +125,32 @@ ZOLERROR zolhdrpyramid_create_init(const QXBITMAP* exposure, const QXBITMAP* wei
   return ZOLERR_OK;
 }
 
+namespace {
+
+/// Adds the exposure's bands to the sums, each weighted by `weights`, and the weights to their own sum.
+ZOLERROR addWeighted(const QXBITMAP& exposure, const QXBITMAPPYRAMID& weights, ZOLHDRPYRAMID& pyramid) {
+  for (uint32_t index = 0; index < kPlaneCount; ++index) {
+    const QXBITMAP_PLANE plane = componentOf(exposure, index);
+    ZOL_TRY(hdrpyr_addLaplacianPyramid(&plane, &weights, pyramid.weightSum, pyramid.*kSums[index]));
+  }
+  return hdrpyr_add(&weights, pyramid.weightSum);
+}
+
+}  // namespace
+
+ZOLERROR fotoquel::addLaplacianPyramidReusingMask(const QXBITMAP* exposure, QXBITMAP* mask, GhostWriter writeGhost,
+                                                  void* ghostContext, uint32_t textureLevels, ZOLHDRPYRAMID* pyramid) {
+  if (!takes(pyramid, exposure) || mask == nullptr) return ZOLERR_BAD_ARGUMENT;
+  OwnedBitmapPyramid weights;
+  const QXBITMAP_PLANE maskPlane = componentOf(*mask, 0);
+  ZOL_TRY(hdrpyr_createGaussianPyramid(&maskPlane, pyramid->levelCount, 0, weights.receive()));
+  if (writeGhost != nullptr) {
+    ZOL_TRY(writeGhost(ghostContext, mask));
+    ZOL_TRY(hdrpyr_fillGaussianPyramid(&maskPlane, textureLevels, weights.get()));
+  }
+  return addWeighted(*exposure, *weights, *pyramid);
+}
+
 ZOLERROR zolhdrpyramid_addLaplacianPyramid(const QXBITMAP* exposure, const QXBITMAP* weight, const QXBITMAP* ghost,
                                            uint32_t textureLevels, ZOLHDRPYRAMID* pyramid) {
   if (!takes(pyramid, exposure) || weight == nullptr) return ZOLERR_BAD_ARGUMENT;
@@ -134,11 +161,7 @@ ZOLERROR zolhdrpyramid_addLaplacianPyramid(const QXBITMAP* exposure, const QXBIT
     const QXBITMAP_PLANE ghostPlane = componentOf(*ghost, 0);
     ZOL_TRY(hdrpyr_fillGaussianPyramid(&ghostPlane, textureLevels, weights.get()));
   }
-  for (uint32_t index = 0; index < kPlaneCount; ++index) {
-    const QXBITMAP_PLANE plane = componentOf(*exposure, index);
-    ZOL_TRY(hdrpyr_addLaplacianPyramid(&plane, weights.get(), pyramid->weightSum, pyramid->*kSums[index]));
-  }
-  return hdrpyr_add(weights.get(), pyramid->weightSum);
+  return addWeighted(*exposure, *weights, *pyramid);
 }
 
 ZOLERROR zolhdrpyramid_collapse_multiScaled(const ZOLHDRPYRAMID* pyramid, QXBITMAP* result) {

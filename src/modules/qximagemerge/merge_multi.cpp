@@ -1,6 +1,7 @@
 // Three and more exposures fused in a weighted Laplacian pyramid.
 #include <utility>
 
+#include "base/zolhdrpyr/accumulator.h"
 #include "fotoquel/analysis/hdr_pyramid.h"
 #include "modules/qximagemerge/merge.h"
 
@@ -31,6 +32,19 @@ class WeightingContext {
   void* context_ = nullptr;
 };
 
+/// What the table's ghostMask slot needs to write the mask of one source.
+struct GhostOfSource {
+  const QXIMAGEMERGE_WELLNESSIF& table;
+  void* context;
+  const QXIMAGEMERGE_VIEW& view;
+  uint32_t index;
+
+  static ZOLERROR write(void* self, QXBITMAP* mask) {
+    const GhostOfSource& ghost = *static_cast<const GhostOfSource*>(self);
+    return ghost.table.ghostMask(ghost.context, &ghost.view, ghost.index, mask);
+  }
+};
+
 }  // namespace
 
 ZOLERROR mergeMulti(const QXIMAGEMERGE& merge, const MergeInputs& inputs, MergeTarget& target) {
@@ -39,22 +53,21 @@ ZOLERROR mergeMulti(const QXIMAGEMERGE& merge, const MergeInputs& inputs, MergeT
   WeightingContext context(table);
   ZOL_TRY(context.create(inputs.views.data()));
 
-  OwnedBitmap weight;
-  OwnedBitmap ghost;
+  // One bitmap holds each source's weights and then its ghost mask.
+  OwnedBitmap mask;
   OwnedHdrPyramid pyramid;
-  ZOL_TRY(createMask(target.size, weight));
-  if (table.ghostMask != nullptr) ZOL_TRY(createMask(target.size, ghost));
+  ZOL_TRY(createMask(target.size, mask));
   ZOL_TRY(zolhdrpyramid_create_clear(target.size.width, target.size.height, UTIL_COLORMODE_GRAY16,
                                      UTIL_COLORMODE_GRAY16, pyramid.receive()));
+  const GhostWriter writeGhost = table.ghostMask != nullptr ? GhostOfSource::write : nullptr;
   for (uint32_t index = 0; index < merge.count; ++index) {
     const QXIMAGEMERGE_VIEW& view = inputs.views[index];
-    ZOL_TRY(table.wellness(context.get(), &view, index, weight.get()));
-    if (ghost) ZOL_TRY(table.ghostMask(context.get(), &view, index, ghost.get()));
-    ZOL_TRY(zolhdrpyramid_addLaplacianPyramid(&view, weight.get(), ghost.get(), merge.textureLevels, pyramid.get()));
+    ZOL_TRY(table.wellness(context.get(), &view, index, mask.get()));
+    GhostOfSource ghost{table, context.get(), view, index};
+    ZOL_TRY(addLaplacianPyramidReusingMask(&view, mask.get(), writeGhost, &ghost, merge.textureLevels, pyramid.get()));
   }
-  // The collapse needs none of the weights, and memory is scarcest while it writes the result.
-  weight.reset();
-  ghost.reset();
+  // The collapse needs no weights, and memory is scarcest while it writes the result.
+  mask.reset();
   context.release();
   return zolhdrpyramid_collapse_multiScaled(pyramid.get(), &target.resultView);
 }
