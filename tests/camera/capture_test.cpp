@@ -303,10 +303,9 @@ TEST(Capture, AnAllocationThatFailsEndsCleanlyAndTheSameCaptureThenSucceeds) {
                                    result.postview.data(), result.picture.data()};
 
       // Nothing but the library allocates while the failure is armed.
-      heap.failAt = heap.allocations + nth;
-      for (int i = 0; i < 5; ++i) fotoquel.handleHDRPicture(buffers[i], &requests[i]);
-      injected = heap.allocations >= heap.failAt;
-      heap.failAt = 0;
+      injected = withFailingAllocation(nth, [&] {
+        for (int i = 0; i < 5; ++i) fotoquel.handleHDRPicture(buffers[i], &requests[i]);
+      });
       result.outWidth = requests[4].outWidth, result.outHeight = requests[4].outHeight;
 
       for (int i = 0; i < 3; ++i) ASSERT_EQ(bracket.frames[i].bytes, captured.frames[i].bytes) << "allocation " << nth;

@@ -110,10 +110,7 @@ TEST(Denoise, AnAllocationThatFailsLeavesTheFrameAsCaptured) {
     Frame frame = captured;
     android::postproc_data_type info{1600, 256, 256, 0, frame.vuOffset(), 0};
     const size_t liveBefore = heap.liveBlocks;
-    heap.failAt = heap.allocations + nth;
-    pp.postProcess(frame.data(), &info);
-    const bool injected = heap.allocations >= heap.failAt;
-    heap.failAt = 0;
+    const bool injected = withFailingAllocation(nth, [&] { pp.postProcess(frame.data(), &info); });
     ASSERT_EQ(heap.liveBlocks, liveBefore) << "leak when allocation " << nth << " fails";
     ASSERT_EQ(frame.bytes, injected ? captured.bytes : expected) << "allocation " << nth;
     if (!injected) break;
@@ -139,10 +136,7 @@ TEST(Denoise, AfterAFailedAllocationTheSameCallSucceeds) {
       Frame frame = captured, again = captured;
       android::postproc_data_type info{1600, 256, 258, actionScreen, frame.vuOffset(), 0};
       const size_t liveBefore = heap.liveBlocks;
-      heap.failAt = heap.allocations + nth;
-      fotoquel.handleAutoEnhance(frame.data(), &info);
-      const bool injected = heap.allocations >= heap.failAt;
-      heap.failAt = 0;
+      const bool injected = withFailingAllocation(nth, [&] { fotoquel.handleAutoEnhance(frame.data(), &info); });
       ASSERT_EQ(heap.liveBlocks, liveBefore) << "leak when allocation " << nth << " fails";
       ASSERT_EQ(frame.bytes, injected ? captured.bytes : expected) << "allocation " << nth << ", case " << gap;
       if (!injected) break;

@@ -13,10 +13,8 @@ constinit Heap heap;
 void failEachAllocation(const std::function<ZOLERROR()>& operation) {
   for (size_t nth = 1;; ++nth) {
     const size_t liveBefore = heap.liveBlocks;
-    heap.failAt = heap.allocations + nth;
-    const ZOLERROR result = operation();
-    const bool injected = heap.allocations >= heap.failAt;
-    heap.failAt = 0;
+    ZOLERROR result = ZOLERR_OK;
+    const bool injected = withFailingAllocation(nth, [&] { result = operation(); });
 
     ASSERT_EQ(heap.liveBlocks, liveBefore) << "leak when allocation " << nth << " fails";
     ASSERT_TRUE(!ZOL_FAILED(result) || (injected && result == ZOLERR_NO_MEMORY))

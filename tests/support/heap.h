@@ -20,6 +20,16 @@ struct Heap {
 
 extern Heap heap;
 
+/// Runs `call` with the `nth` allocation from now on failing. True when the call got that far, so that one failed.
+template <class Call>
+bool withFailingAllocation(size_t nth, Call&& call) {
+  heap.failAt = heap.allocations + nth;
+  call();
+  const bool injected = heap.allocations >= heap.failAt;
+  heap.failAt = 0;
+  return injected;
+}
+
 /// Runs `operation` with its first allocation failing, then its second, and so on until none is left to fail.
 /// Each run must answer ZOLERR_NO_MEMORY or succeed, and free all that it allocated; the last must succeed.
 void failEachAllocation(const std::function<ZOLERROR()>& operation);
