@@ -6,7 +6,7 @@
 #include "fotoquel/session/images.h"
 #include "fotoquel/session/render.h"
 #include "fuzz/support/fuzz_input.h"
-#include "modules/baseapi/handles.h"
+#include "session/handles.h"
 
 using namespace fotoquel;
 

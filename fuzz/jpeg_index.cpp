@@ -6,11 +6,11 @@
 
 #include <array>
 
-#include "base/support/handles.h"
 #include "fotoquel/foundation/bitmap.h"
 #include "fotoquel/foundation/stream_kinds.h"
 #include "fotoquel/jpeg/decoding_index.h"
 #include "fotoquel/jpeg/korvex_index.h"
+#include "foundation/support/handles.h"
 #include "fuzz/support/fuzz_input.h"
 
 using namespace fotoquel;

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "base/support/handles.h"
-#include "codecs/jpeg/zoljpeg/header/header_parts.h"
 #include "fotoquel/jpeg/sequential.h"
 #include "fotoquel/pixel/scanline.h"
+#include "foundation/support/handles.h"
 #include "fuzz/support/fuzz_input.h"
+#include "jpeg/header/header_parts.h"
 
 using namespace fotoquel;
 

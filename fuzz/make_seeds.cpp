@@ -14,7 +14,7 @@
 #include "fotoquel/session/images.h"
 #include "fotoquel/session/render.h"
 #include "fotoquel/session/tuning.h"
-#include "modules/baseapi/handles.h"
+#include "session/handles.h"
 
 using namespace fotoquel;
 using Bytes = std::vector<uint8_t>;

@@ -8,7 +8,7 @@
 #include "fotoquel/session/screen.h"
 #include "fotoquel/session/tuning.h"
 #include "fuzz/support/fuzz_input.h"
-#include "modules/baseapi/handles.h"
+#include "session/handles.h"
 
 using namespace fotoquel;
 

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <utility>
 
-#include "base/support/checked.h"
-#include "base/support/owned.h"
 #include "camera/settings.h"
 #include "fotoquel/analysis/noise_reduction.h"
 #include "fotoquel/camera/front_end.h"
 #include "fotoquel/session/effects.h"
 #include "fotoquel/session/images.h"
+#include "foundation/support/checked.h"
+#include "foundation/support/owned.h"
 
 extern "C" {
 float lboost_exposure = 0.15f;

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <utility>
 
-#include "base/support/checked.h"
-#include "base/support/try.h"
 #include "camera/capture.h"
 #include "camera/settings.h"
 #include "fotoquel/session/images.h"
+#include "foundation/support/checked.h"
+#include "foundation/support/try.h"
 
 extern "C" {
 HDR_EXTENDED_OPTIONS hdrEXOptions = {5, QXHDR2_LIGHT_LINEAR};

@@ -4,10 +4,10 @@
 #include <numbers>
 #include <span>
 
-#include "base/support/checked.h"
-#include "base/support/owned.h"
 #include "camera/settings.h"
 #include "fotoquel/camera/tone.h"
+#include "foundation/support/checked.h"
+#include "foundation/support/owned.h"
 
 namespace fotoquel {
 namespace {

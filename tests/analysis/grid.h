@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "base/zolimagemath/images.h"
+#include "analysis/image_math/images.h"
 #include "fotoquel/fotoquel.h"
 #include "tests/support/check.h"
 #include "tests/support/heap.h"

@@ -1,6 +1,6 @@
 #include <deque>
 
-#include "base/zolhdrpyr/fusion.h"
+#include "analysis/hdr_pyramid/fusion.h"
 #include "tests/analysis/pyramid_model.h"
 
 namespace fotoquel::test {

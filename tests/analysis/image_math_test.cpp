@@ -1,6 +1,6 @@
 #include <map>
 
-#include "base/support/handles.h"
+#include "foundation/support/handles.h"
 #include "tests/analysis/grid.h"
 
 namespace fotoquel::test {

@@ -1,4 +1,4 @@
-#include "ipl/zolimageregistration/gradient_field.h"
+#include "analysis/registration/gradient_field.h"
 #include "tests/analysis/grid.h"
 
 namespace fotoquel::test {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/support/checked.h"
+#include "foundation/support/checked.h"
 
 namespace fotoquel::test {
 

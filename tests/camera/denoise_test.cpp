@@ -1,9 +1,9 @@
 #include <numeric>
 
-#include "base/support/owned.h"
 #include "fotoquel/analysis/noise_reduction.h"
 #include "fotoquel/session/effects.h"
 #include "fotoquel/session/render.h"
+#include "foundation/support/owned.h"
 #include "tests/camera/camera_rig.h"
 #include "tests/support/check.h"
 #include "tests/support/heap.h"

@@ -1,5 +1,5 @@
 // What PNG, GIF, BMP, WBMP and TIFF have in common behind the codec objects.
-#include "ipl/pixconv/color_forms.h"
+#include "pixel/color_forms.h"
 #include "tests/codec/decoding.h"
 #include "tests/codec/files.h"
 #include "tests/support/heap.h"

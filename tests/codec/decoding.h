@@ -1,7 +1,7 @@
 // Driving the codec objects in tests.
 #pragma once
 
-#include "codecs/qxdecoder/handles.h"
+#include "codec/framework/handles.h"
 #include "fotoquel/codec/formats.h"
 #include "tests/support/check.h"
 #include "tests/support/picture.h"

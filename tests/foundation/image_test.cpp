@@ -1,4 +1,4 @@
-#include "base/support/handles.h"
+#include "foundation/support/handles.h"
 #include "tests/support/check.h"
 #include "tests/support/heap.h"
 

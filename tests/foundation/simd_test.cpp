@@ -1,4 +1,4 @@
-#include "base/support/simd.h"
+#include "foundation/support/simd.h"
 
 #include "tests/support/check.h"
 #include "tests/support/data.h"

@@ -1,11 +1,11 @@
 #include <cmath>
 
-#include "base/support/rect.h"
 #include "fotoquel/foundation/checksum.h"
 #include "fotoquel/foundation/fixed_math.h"
 #include "fotoquel/foundation/interface_id.h"
 #include "fotoquel/foundation/sort.h"
 #include "fotoquel/foundation/strings.h"
+#include "foundation/support/rect.h"
 #include "tests/support/check.h"
 #include "tests/support/data.h"
 #include "tests/support/heap.h"

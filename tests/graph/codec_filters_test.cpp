@@ -1,4 +1,4 @@
-#include "codecs/qxdecoder/handles.h"
+#include "codec/framework/handles.h"
 #include "fotoquel/codec/jpeg_adapters.h"
 #include "fotoquel/jpeg/decoding_index.h"
 #include "fotoquel/jpeg/random_access.h"

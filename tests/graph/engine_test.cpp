@@ -1,8 +1,8 @@
 #include <string>
 
-#include "filtergraph/filter_class.h"
-#include "filtergraph/graph_parts.h"
 #include "fotoquel/graph/scratch.h"
+#include "graph/filter_class.h"
+#include "graph/graph_parts.h"
 #include "tests/graph/graph_fixture.h"
 
 namespace fotoquel::test {

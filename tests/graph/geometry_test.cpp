@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "filtergraph/filter_class.h"
-#include "filtergraph/graph_parts.h"
+#include "graph/filter_class.h"
+#include "graph/graph_parts.h"
 #include "tests/graph/graph_fixture.h"
 
 namespace fotoquel::test {

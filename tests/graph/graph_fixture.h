@@ -3,13 +3,13 @@
 
 #include <vector>
 
-#include "base/support/rect.h"
 #include "fotoquel/graph/geometry_filters.h"
 #include "fotoquel/graph/pins.h"
 #include "fotoquel/graph/pixel_filters.h"
 #include "fotoquel/graph/sinks.h"
 #include "fotoquel/graph/sources.h"
 #include "fotoquel/graph/undo.h"
+#include "foundation/support/rect.h"
 #include "tests/support/check.h"
 #include "tests/support/heap.h"
 #include "tests/support/picture.h"

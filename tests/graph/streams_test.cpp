@@ -1,6 +1,6 @@
 #include <string>
 
-#include "filtergraph/filter_class.h"
+#include "graph/filter_class.h"
 #include "tests/graph/graph_fixture.h"
 
 namespace fotoquel::test {

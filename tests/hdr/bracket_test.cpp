@@ -1,8 +1,8 @@
 // A real exposure bracket, as the camera would hand it over: decoded into camera frames, fused, and shaken.
 #include <memory>
 
-#include "base/support/rect.h"
-#include "modules/qximagemerge/merge.h"
+#include "foundation/support/rect.h"
+#include "hdr/merge/merge.h"
 #include "tests/hdr/hdr_rig.h"
 
 namespace fotoquel::test {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "fotoquel/fotoquel.h"
-#include "modules/baseapi/handles.h"
+#include "session/handles.h"
 #include "tests/support/check.h"
 #include "tests/support/picture.h"
 

@@ -1,5 +1,5 @@
 // The merge object: its sources, registration, valid area, sizes and renders.
-#include "modules/qximagemerge/merge.h"
+#include "hdr/merge/merge.h"
 #include "tests/hdr/hdr_rig.h"
 #include "tests/session/session_rig.h"
 

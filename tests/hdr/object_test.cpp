@@ -1,5 +1,5 @@
 // The fusion object's options and tables, sessions as sources, and what failures leave behind.
-#include "modules/qximagemerge/merge.h"
+#include "hdr/merge/merge.h"
 #include "tests/hdr/hdr_rig.h"
 #include "tests/session/session_rig.h"
 #include "tests/support/heap.h"

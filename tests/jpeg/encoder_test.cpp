@@ -3,7 +3,7 @@
 #include <numbers>
 #include <queue>
 
-#include "ipl/pixconv/color_forms.h"
+#include "pixel/color_forms.h"
 #include "tests/jpeg/voskel_support.h"
 #include "tests/support/heap.h"
 

@@ -1,5 +1,5 @@
-#include "codecs/jpeg/zoljpeg/entropy/huffman_table.h"
 #include "fotoquel/jpeg/tables.h"
+#include "jpeg/entropy/huffman_table.h"
 #include "tests/jpeg/sequential_run.h"
 #include "tests/support/check.h"
 

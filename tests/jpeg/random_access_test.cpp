@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "base/support/bytes.h"
-#include "ipl/pixconv/color_forms.h"
+#include "foundation/support/bytes.h"
+#include "pixel/color_forms.h"
 #include "tests/jpeg/voskel_support.h"
 #include "tests/support/heap.h"
 

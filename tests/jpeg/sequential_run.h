@@ -1,8 +1,8 @@
 // Running the sequential decoders in tests.
 #pragma once
 
-#include "codecs/jpeg/zoljpeg/header/header_parts.h"
 #include "fotoquel/jpeg/sequential.h"
+#include "jpeg/header/header_parts.h"
 #include "tests/support/picture.h"
 
 namespace fotoquel::test {

@@ -4,8 +4,8 @@
 
 #include "fotoquel/pixel/canvas_readers.h"
 #include "fotoquel/pixel/canvas_writers.h"
-#include "ipl/pixconv/color_forms.h"
-#include "ipl/pixconv/converter_table.h"
+#include "pixel/color_forms.h"
+#include "pixel/converter_table.h"
 #include "tests/pixel/model.h"
 
 namespace fotoquel::test {

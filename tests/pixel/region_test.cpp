@@ -4,7 +4,7 @@
 #include "fotoquel/pixel/canvas_writers.h"
 #include "fotoquel/pixel/macroblock.h"
 #include "fotoquel/pixel/mcu.h"
-#include "ipl/pixconv/converter_table.h"
+#include "pixel/converter_table.h"
 #include "tests/pixel/model.h"
 
 namespace fotoquel::test {

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "modules/baseapi/effects/effect.h"
+#include "session/effects/effect.h"
 #include "tests/session/session_rig.h"
 #include "tests/support/heap.h"
 

@@ -1,4 +1,4 @@
-#include "ipl/pixconv/color_forms.h"
+#include "pixel/color_forms.h"
 #include "tests/session/session_rig.h"
 #include "tests/support/heap.h"
 #include "tests/support/jpeg_peer.h"

@@ -1,4 +1,4 @@
-#include "modules/baseapi/screen/preview_events.h"
+#include "session/screen/preview_events.h"
 #include "tests/session/session_rig.h"
 #include "tests/support/heap.h"
 

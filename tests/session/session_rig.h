@@ -1,9 +1,9 @@
 // Sessions over pictures made in code, and what they render.
 #pragma once
 
-#include "base/support/rect.h"
 #include "fotoquel/fotoquel.h"
-#include "modules/baseapi/handles.h"
+#include "foundation/support/rect.h"
+#include "session/handles.h"
 #include "tests/support/check.h"
 #include "tests/support/picture.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/support/handles.h"
 #include "fotoquel/foundation/stream_kinds.h"
+#include "foundation/support/handles.h"
 
 namespace fotoquel::test {
 

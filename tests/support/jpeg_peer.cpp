@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "ipl/pixconv/color_forms.h"
-#include "ipl/pixconv/sampling_factors.h"
+#include "pixel/color_forms.h"
+#include "pixel/sampling_factors.h"
 
 namespace fotoquel::test {
 namespace {

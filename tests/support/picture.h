@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/support/plane.h"
+#include "foundation/support/plane.h"
 #include "tests/support/data.h"
 
 namespace fotoquel::test {

@@ -1,0 +1,45 @@
+// The BMP decoder's state.
+#pragma once
+
+#include <optional>
+
+#include "codec/framework/raster.h"
+#include "fotoquel/codec/bmp.h"
+
+namespace fotoquel::bmp {
+
+enum Compression : uint32_t { kUncompressed, kRle8, kRle4, kBitFields };
+
+/// A side of the picture that is streamed at every `step`-th pixel. It is rounded to nearest, not up.
+constexpr int32_t reducedSide(int32_t side, uint8_t step) {
+  return static_cast<int32_t>((int64_t{side} + step / 2) / step);
+}
+
+/// Reads `rect`, whose columns lie inside the picture and whose rows count as in the file. Rounding may put its first
+/// row before the file's, which then stands in for it. Resumable.
+ZOLERROR streamRegion(ZOLCRT* crt, const ZOLBMP_DECODER& decoder, const UTIL_RECT& rect, uint8_t step,
+                      const RegionTarget& target);
+
+}  // namespace fotoquel::bmp
+
+struct ZOLBMP_DECODER {
+  QXSTREAM* stream;
+  uint64_t dataPosition = 0;
+  UTIL_SIZE size{};
+  bool topDown = false;
+  uint32_t bitsPerPixel = 0;
+  fotoquel::bmp::Compression compression{};
+  UTIL_COLORMODE colorMode = UTIL_COLORMODE_NONE;
+
+  std::array<uint8_t, fotoquel::kPaletteEntries * 4> filePalette{};
+  uint32_t filePaletteSize = 0;
+  fotoquel::RgbPalette palette{};
+
+  bool prefetch = true;
+  fotoquel::OwnedArray<uint8_t> image{};  ///< The file's rows from the top; of an RLE file, a byte for each pixel.
+  std::optional<ZOLERROR> decodeResult{};
+
+  bool canStream() const { return colorMode == UTIL_COLORMODE_BGR888; }
+  bool isRle() const { return compression == fotoquel::bmp::kRle8 || compression == fotoquel::bmp::kRle4; }
+  uint64_t fileRowBytes() const { return fotoquel::roundUp(fotoquel::packedBytes(size.width, bitsPerPixel), 4); }
+};

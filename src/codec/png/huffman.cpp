@@ -1,0 +1,62 @@
+#include "codec/png/huffman.h"
+
+#include <algorithm>
+
+namespace fotoquel::png {
+namespace {
+
+constexpr uint32_t kCodeSpace = 1 << kMaxCodeLength;
+
+/// A code is sent from its first bit on, so it indexes the table backward.
+constexpr uint32_t reverseCode(uint32_t leftAligned) {
+  uint32_t bits = swapBytes(static_cast<uint16_t>(leftAligned << 1));
+  bits = (bits & 0x0F0F) << 4 | (bits >> 4 & 0x0F0F);
+  bits = (bits & 0x3333) << 2 | (bits >> 2 & 0x3333);
+  return (bits & 0x5555) << 1 | (bits >> 1 & 0x5555);
+}
+
+void fillEvery(std::span<Symbol> table, uint32_t first, unsigned strideBits, Symbol symbol) {
+  for (size_t i = first; i < table.size(); i += size_t{1} << strideBits) table[i] = symbol;
+}
+
+}  // namespace
+
+bool buildCodeTable(std::span<const uint8_t> lengths, const Symbol* meanings, unsigned rootBits, Symbol* table) {
+  std::array<uint32_t, kMaxCodeLength + 1> counts{};
+  for (const uint8_t length : lengths) ++counts[length];
+
+  std::array<uint32_t, kMaxCodeLength + 1> nextCode{};
+  uint32_t used = 0;
+  for (unsigned length = 1; length <= kMaxCodeLength; ++length) {
+    nextCode[length] = used;
+    used += counts[length] * (kCodeSpace >> length);
+  }
+  if (used > kCodeSpace) return false;
+
+  const std::span root(table, size_t{1} << rootBits);
+  const uint32_t subtableSize = kCodeSpace >> rootBits;
+  auto end = static_cast<uint32_t>(root.size());
+  std::ranges::fill(root, Symbol(Symbol::kInvalid));
+
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    const unsigned length = lengths[i];
+    if (length == 0) continue;
+    const uint32_t code = reverseCode(nextCode[length]);
+    nextCode[length] += kCodeSpace >> length;
+    const Symbol symbol = meanings[i].withCodeLength(length);
+    if (length <= rootBits) {
+      fillEvery(root, code, length, symbol);
+      continue;
+    }
+    Symbol& link = root[code % root.size()];
+    if (!link.is(Symbol::kSubtable)) {
+      link = Symbol(Symbol::kSubtable, end);
+      std::fill_n(table + end, subtableSize, Symbol(Symbol::kInvalid));
+      end += subtableSize;
+    }
+    fillEvery({table + link.value(), subtableSize}, code >> rootBits, length - rootBits, symbol);
+  }
+  return true;
+}
+
+}  // namespace fotoquel::png

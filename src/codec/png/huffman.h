@@ -1,0 +1,108 @@
+// The prefix codes of DEFLATE (RFC 1951), and the bit reader that feeds them.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "foundation/support/bytes.h"
+
+namespace fotoquel::png {
+
+/// Reads bits from the low end of each byte. It loads whole words, so it looks up to kOverread bytes ahead.
+class DeflateBitReader {
+ public:
+  static constexpr size_t kOverread = 16;
+
+  DeflateBitReader(const uint8_t* data, size_t bitPosition) : data_(data), next_(data + bitPosition / 8) {
+    refill();
+    drop(bitPosition % 8);
+  }
+
+  /// Makes at least 56 bits available.
+  void refill() {
+    bits_ |= loadLittle<uint64_t>(next_) << count_;
+    next_ += (63 - count_) / 8;
+    count_ |= 56;
+  }
+
+  uint32_t peek() const { return static_cast<uint32_t>(bits_); }
+
+  void drop(unsigned count) {
+    bits_ >>= count;
+    count_ -= count;
+  }
+
+  uint32_t take(unsigned count) {
+    const uint32_t value = peek() & ((1u << count) - 1);
+    drop(count);
+    return value;
+  }
+
+  const uint8_t* nextByte() const { return next_; }
+  size_t position() const { return static_cast<size_t>(next_ - data_) * 8 - count_; }
+
+ private:
+  const uint8_t* data_;
+  const uint8_t* next_;
+  uint64_t bits_ = 0;
+  unsigned count_ = 0;
+};
+
+/// What a code stands for, in one word that stays in a register.
+class Symbol {
+ public:
+  enum Kind : uint32_t { kInvalid = 0, kLiteral = 0x1000, kRange = 0x2000, kEndOfBlock = 0x4000, kSubtable = 0x8000 };
+
+  Symbol() = default;
+  constexpr Symbol(Kind kind, uint32_t value = 0, uint32_t extraBits = 0)
+      : word_(value << 16 | kind | extraBits << 8) {}
+
+  constexpr Symbol withCodeLength(uint32_t length) const {
+    Symbol coded = *this;
+    coded.word_ |= length;
+    return coded;
+  }
+
+  bool is(Kind kind) const { return (word_ & kind) != 0; }
+  unsigned codeLength() const { return word_ & 0xFF; }
+  unsigned extraBits() const { return word_ >> 8 & 0xF; }
+
+  /// The literal, the start of the range, or the index of the subtable.
+  uint32_t value() const { return word_ >> 16; }
+
+ private:
+  uint32_t word_;
+};
+
+inline constexpr unsigned kMaxCodeLength = 15;
+
+/// Fills a table of 2^rootBits entries, and a subtable behind it for each prefix of longer codes. The code may be
+/// incomplete or empty; false when it has more codes than there is room for.
+bool buildCodeTable(std::span<const uint8_t> lengths, const Symbol* meanings, unsigned rootBits, Symbol* table);
+
+template <unsigned kRootBits, size_t kSymbols>
+class CodeTable {
+ public:
+  bool build(std::span<const uint8_t> lengths, const std::array<Symbol, kSymbols>& meanings) {
+    return buildCodeTable(lengths, meanings.data(), kRootBits, entries_.data());
+  }
+
+  /// Consumes nothing for a code that does not exist.
+  Symbol decode(DeflateBitReader& reader) const {
+    Symbol symbol = entries_[reader.peek() % kRootSize];
+    if (symbol.is(Symbol::kSubtable)) [[unlikely]] {
+      symbol = entries_[symbol.value() + (reader.peek() >> kRootBits) % kSubtableSize];
+    }
+    reader.drop(symbol.codeLength());
+    return symbol;
+  }
+
+ private:
+  static constexpr size_t kRootSize = 1 << kRootBits;
+  static constexpr size_t kSubtableSize = 1 << (kMaxCodeLength - kRootBits);
+
+  // Canonical codes leave no gaps, so every subtable but the last holds two codes or more.
+  std::array<Symbol, kRootSize + (kSymbols / 2 + 1) * kSubtableSize> entries_;
+};
+
+}  // namespace fotoquel::png

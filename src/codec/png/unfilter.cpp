@@ -1,0 +1,99 @@
+#include "codec/png/unfilter.h"
+
+#include <cstdlib>
+
+#include "fotoquel/codec/png.h"
+#include "foundation/support/cpu.h"
+#include "foundation/support/simd.h"
+
+namespace fotoquel::png {
+namespace {
+
+using simd::I16x8;
+using simd::U8x16;
+
+enum FilterType { kNone, kSub, kUp, kAverage, kPaeth };
+
+/// T is a sample or a vector of them.
+template <FilterType kType, class T>
+T predict(T left, T above, T corner) {
+  if constexpr (kType == kSub) return left;
+  if constexpr (kType == kAverage) return (left + above) >> 1;
+  const auto magnitude = [](T value) { return value < 0 ? -value : value; };
+  const T offLeft = magnitude(above - corner);
+  const T offAbove = magnitude(left - corner);
+  const T offCorner = magnitude(left + (above - corner - corner));
+  const T offOther = offAbove < offCorner ? offAbove : offCorner;
+  return offLeft > offOther ? (offAbove > offCorner ? corner : above) : left;
+}
+
+template <FilterType kType>
+void unfilterBytes(std::span<uint8_t> row, const uint8_t* above, size_t distance, size_t start) {
+  const auto aboveAt = [above](size_t i) { return above != nullptr ? above[i] : 0; };
+  for (size_t i = start; i < row.size(); ++i) {
+    const bool first = i < distance;
+    const int prediction =
+        predict<kType, int>(first ? 0 : row[i - distance], aboveAt(i), first ? 0 : aboveAt(i - distance));
+    row[i] = static_cast<uint8_t>(row[i] + prediction);
+  }
+}
+
+/// Each pixel waits for the one before, so a vector holds the samples of just one. Returns the bytes done.
+template <FilterType kType, size_t kDistance>
+size_t unfilterPixels(uint8_t* row, const uint8_t* aboveRow, size_t length) {
+  constexpr size_t kLoaded = sizeof(uint64_t);
+  I16x8 left{}, corner{};
+  size_t i = 0;
+  for (; i + kLoaded <= length; i += kDistance) {
+    const I16x8 above = simd::widenLow(simd::loadHalf(aboveRow + i));
+    const I16x8 residual = simd::widenLow(simd::loadHalf(row + i));
+    // Adding as bytes wraps each sample for free.
+    left = simd::as<I16x8>(simd::as<U8x16>(residual) + simd::as<U8x16>(predict<kType>(left, above, corner)));
+    corner = above;
+    const uint64_t pixel = simd::as<simd::U64x2>(simd::narrowSaturated(left, left))[0];
+    std::memcpy(row + i, &pixel, kDistance);
+  }
+  return i;
+}
+
+template <FilterType kType, size_t... kDistances>
+size_t unfilterPixelsOfAny(std::span<uint8_t> row, const uint8_t* above, size_t distance) {
+  return withBestVectors([=] {
+    return (... + (distance == kDistances ? unfilterPixels<kType, kDistances>(row.data(), above, row.size()) : 0));
+  });
+}
+
+template <FilterType kType>
+void unfilter(std::span<uint8_t> row, const uint8_t* above, size_t distance) {
+  const size_t done = above != nullptr ? unfilterPixelsOfAny<kType, 1, 2, 3, 4, 6, 8>(row, above, distance) : 0;
+  unfilterBytes<kType>(row, above, distance, done);
+}
+
+void addRow(uint8_t* __restrict row, const uint8_t* __restrict above, size_t length) {
+  for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + above[i]);
+}
+
+}  // namespace
+
+ZOLERROR unfilterRow(uint8_t filterType, std::span<uint8_t> row, const uint8_t* above, size_t distance) {
+  switch (filterType) {
+    case kNone: break;
+    case kSub: unfilter<kSub>(row, above, distance); break;
+    case kUp:
+      if (above != nullptr) addRow(row.data(), above, row.size());
+      break;
+    case kAverage: unfilter<kAverage>(row, above, distance); break;
+    case kPaeth: unfilter<kPaeth>(row, above, distance); break;
+    default: return ZOLERR_CORRUPT_DATA;
+  }
+  return ZOLERR_OK;
+}
+
+}  // namespace fotoquel::png
+
+ZOLERROR pngInverseFilterRow(uint8_t* dest, uint8_t filterType, const uint8_t* window, uint32_t position,
+                             const uint8_t* previous, uint32_t length, uint32_t bytesPerPixel) {
+  if (dest == nullptr || window == nullptr || bytesPerPixel == 0) return ZOLERR_BAD_ARGUMENT;
+  for (uint32_t i = 0; i < length; ++i) dest[i] = window[(position + i) % ZOLPNG_WINDOW_SIZE];
+  return fotoquel::png::unfilterRow(filterType, {dest, length}, previous, bytesPerPixel);
+}

@@ -1,0 +1,218 @@
+// What three exposures know of each other: which is dark, middle and bright, which one each pixel should come from
+// where they disagree, and the weights of the middle exposure's light.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "foundation/support/handles.h"
+#include "hdr/fusion/weighting.h"
+
+using namespace fotoquel;
+
+namespace {
+
+constexpr uint32_t kSources = 3;
+constexpr int kBins = 256;
+constexpr int kSampleStep = 4;  ///< Histograms count every fourth column of every fourth row.
+constexpr int kBright = 230;    ///< Above this the middle exposure counts as blown out.
+constexpr int kBlockWidth = 16;
+// An outer exposure counts as apart from the middle one when the ratio of their medians passes these.
+constexpr float kBrighterApart = 0.8f;
+constexpr float kDarkerApart = 1.2f;
+
+using Histogram = std::array<uint32_t, kBins>;
+
+/// Which exposure a pixel comes from, by rank.
+enum Label : uint8_t { kUseDarkest = 0x00, kUseMiddle = 0x40, kUseBrightest = 0x80 };
+constexpr std::array<uint8_t, kSources> kLabelOfRank{kUseDarkest, kUseMiddle, kUseBrightest};
+
+struct HDR2_CONTEXT {
+  std::array<Histogram, kSources> histograms{};
+  std::array<uint32_t, kSources> ranks{};
+  OwnedBitmap labels;  ///< One Label a pixel, of view 0's size.
+  const QXIMAGEMERGE_VIEW* middle = nullptr;
+  std::array<std::array<uint8_t, kBins>, kSources> weights{};  ///< By the middle exposure's luma.
+};
+
+/// The exposures in the order of their median luma, and the one closest to mid grey.
+struct Order {
+  uint32_t dark;
+  uint32_t middle;
+  uint32_t bright;
+  uint32_t best;
+};
+
+Histogram sampledHistogram(Plane<const uint8_t> luma) {
+  Histogram histogram{};
+  for (int y = 0; y < luma.height; y += kSampleStep) {
+    const uint8_t* row = luma.row(y);
+    for (int x = 0; x < luma.width; x += kSampleStep) ++histogram[row[x]];
+  }
+  return histogram;
+}
+
+/// One past the bin in which half of the samples is reached.
+int medianOf(const Histogram& histogram, Plane<const uint8_t> luma) {
+  const uint32_t target =
+      static_cast<uint32_t>(luma.width / kSampleStep) * static_cast<uint32_t>(luma.height / kSampleStep) / 2;
+  uint32_t sum = 0;
+  int median = 0;
+  while (sum < target && median < kBins) sum += histogram[median++];
+  return median;
+}
+
+/// Fills `labels` for the rule of the exposure closest to mid grey; `tMD` and `tBM` are the darker exposure's
+/// levels that match 230 of the next brighter one.
+void labelPixels(const Order& order, const QXIMAGEMERGE_VIEW* views, int tMD, int tBM, QXBITMAP& labels) {
+  const Plane<const uint8_t> dark = lumaOf(views[order.dark]);
+  const Plane<const uint8_t> middle = lumaOf(views[order.middle]);
+  const Plane<const uint8_t> bright = lumaOf(views[order.bright]);
+  const Plane<uint8_t> out = planeOf(labels);
+  const int blocks = out.width / kBlockWidth * kBlockWidth;
+  for (int y = 0; y < out.height; ++y) {
+    const uint8_t* yd = dark.row(y);
+    const uint8_t* ym = middle.row(y);
+    const uint8_t* yb = bright.row(y);
+    uint8_t* __restrict label = out.row(y);
+    for (int x = 0; x < out.width; ++x) {
+      const int d = yd[x];
+      const int m = ym[x];
+      const int b = yb[x];
+      uint8_t chosen;
+      if (order.best == order.bright) {
+        chosen = b <= kBright              ? kUseBrightest
+                 : m > kBright && d >= tMD ? kUseDarkest
+                 : m < tBM                 ? kUseBrightest
+                                           : kUseMiddle;
+      } else if (order.best == order.middle) {
+        const bool brightest = m < tBM && b < kBright;
+        const bool darkest = m > kBright && d > tMD;
+        // The rows' last columns, past the whole blocks of 16, weigh the dark test first.
+        chosen = x < blocks ? (brightest ? kUseBrightest
+                               : darkest ? kUseDarkest
+                                         : kUseMiddle)
+                            : (darkest     ? kUseDarkest
+                               : brightest ? kUseBrightest
+                                           : kUseMiddle);
+      } else {
+        chosen = d >= tMD                  ? kUseDarkest
+                 : m < tBM && b <= kBright ? kUseBrightest
+                 : m > kBright             ? kUseDarkest
+                                           : kUseMiddle;
+      }
+      label[x] = chosen;
+    }
+  }
+}
+
+/// The weights of the unlinear light model, by how far the outer exposures lie from the middle one.
+void fillWeights(const Order& order, const std::array<int, kSources>& medians, HDR2_CONTEXT& context) {
+  const float q1 = static_cast<float>(medians[order.middle]) / static_cast<float>(medians[order.bright]);
+  const float q2 = static_cast<float>(medians[order.middle]) / static_cast<float>(medians[order.dark]);
+  auto& dark = context.weights[order.dark];
+  auto& middle = context.weights[order.middle];
+  auto& bright = context.weights[order.bright];
+  for (int y = 0; y < kBins; ++y) {
+    const auto luma = static_cast<uint8_t>(y);
+    if (q1 < kBrighterApart && q2 >= kDarkerApart) {
+      middle[y] = y <= 126 ? static_cast<uint8_t>(2 * y) : y <= 128 ? 255 : static_cast<uint8_t>(255 - 2 * (y - 129));
+      bright[y] = y <= 126 ? static_cast<uint8_t>(255 - 2 * y) : 0;
+      dark[y] = y >= 129 ? static_cast<uint8_t>(2 * (y - 129)) : 0;
+    } else if (q1 < kBrighterApart) {
+      bright[y] = static_cast<uint8_t>(255 - y);
+      middle[y] = luma;
+    } else {
+      dark[y] = luma;
+      middle[y] = static_cast<uint8_t>(255 - y);
+    }
+  }
+}
+
+Order orderOf(const std::array<int, kSources>& medians) {
+  Order order{};
+  for (uint32_t index = 1; index < kSources; ++index) {
+    if (medians[index] < medians[order.dark]) order.dark = index;
+    if (medians[index] > medians[order.bright]) order.bright = index;
+    if (std::abs(medians[index] - 128) < std::abs(medians[order.best] - 128)) order.best = index;
+  }
+  order.middle = kSources - order.dark - order.bright;
+  return order;
+}
+
+bool sameSize(const QXIMAGEMERGE_VIEW* views) {
+  return std::all_of(views + 1, views + kSources, [&](const QXIMAGEMERGE_VIEW& view) {
+    return view.width == views[0].width && view.height == views[0].height;
+  });
+}
+
+HDR2_CONTEXT* contextOf(void* context, uint32_t index) {
+  return index < kSources ? static_cast<HDR2_CONTEXT*>(context) : nullptr;
+}
+
+}  // namespace
+
+int32_t hdr2_matchHistogramLevel(const uint32_t a[256], const uint32_t b[256], int32_t level) {
+  int64_t count = 0;
+  for (int32_t k = 0; k < std::min(level, kBins); ++k) count += a[k];
+  int32_t k = 0;
+  while (count > 0 && k < kBins) count -= b[k++];
+  return k;
+}
+
+ZOLERROR hdr2_createContext(void** out, const QXIMAGEMERGE_VIEW* views) {
+  if (out == nullptr) return ZOLERR_BAD_ARGUMENT;
+  *out = nullptr;
+  if (views == nullptr || !sameSize(views)) return ZOLERR_BAD_ARGUMENT;
+  Owned<HDR2_CONTEXT> context = allocate<HDR2_CONTEXT>();
+  if (!context) return ZOLERR_NO_MEMORY;
+  ZOL_TRY(qxbitmap_create(views[0].width, views[0].height, UTIL_COLORMODE_GRAY8, context->labels.receive()));
+
+  std::array<int, kSources> medians{};
+  for (uint32_t index = 0; index < kSources; ++index) {
+    context->histograms[index] = sampledHistogram(lumaOf(views[index]));
+    medians[index] = medianOf(context->histograms[index], lumaOf(views[index]));
+  }
+  const Order order = orderOf(medians);
+  if (order.dark == order.bright) return ZOLERR_BAD_ARGUMENT;
+
+  const auto& histograms = context->histograms;
+  const int tMD = hdr2_matchHistogramLevel(histograms[order.middle].data(), histograms[order.dark].data(), kBright);
+  const int tBM = hdr2_matchHistogramLevel(histograms[order.bright].data(), histograms[order.middle].data(), kBright);
+  context->ranks[order.dark] = 0;
+  context->ranks[order.middle] = 1;
+  context->ranks[order.bright] = 2;
+  context->middle = &views[order.middle];
+  labelPixels(order, views, tMD, tBM, *context->labels);
+  fillWeights(order, medians, *context);
+  *out = context.release();
+  return ZOLERR_OK;
+}
+
+void hdr2_destroyContext(void* context) { destroy(static_cast<HDR2_CONTEXT*>(context)); }
+
+ZOLERROR hdr2_ghostSelectionMask(void* context, const QXIMAGEMERGE_VIEW*, uint32_t index, QXBITMAP* mask) {
+  const HDR2_CONTEXT* state = contextOf(context, index);
+  if (state == nullptr) return ZOLERR_BAD_ARGUMENT;
+  const Plane<const uint8_t> labels = planeOf(*state->labels);
+  if (!holds(mask, labels)) return ZOLERR_BAD_ARGUMENT;
+  const uint8_t wanted = kLabelOfRank[state->ranks[index]];
+  mapLuma(labels, *mask, [wanted](uint8_t label) { return label == wanted ? uint8_t{255} : uint8_t{0}; });
+  return ZOLERR_OK;
+}
+
+ZOLERROR hdr2_unlinearWellness(void* context, const QXIMAGEMERGE_VIEW*, uint32_t index, QXBITMAP* weight) {
+  const HDR2_CONTEXT* state = contextOf(context, index);
+  if (state == nullptr) return ZOLERR_BAD_ARGUMENT;
+  const Plane<const uint8_t> middle = lumaOf(*state->middle);
+  if (!holds(weight, middle)) return ZOLERR_BAD_ARGUMENT;
+  const auto& table = state->weights[index];
+  mapLuma(middle, *weight, [&table](uint8_t luma) { return table[luma]; });
+  return ZOLERR_OK;
+}
+
+constexpr QXIMAGEMERGE_WELLNESSIF hdr2interface_3im_linear{hdr2_linearWellness, hdr2_ghostSelectionMask, nullptr,
+                                                           hdr2_createContext, hdr2_destroyContext};
+constexpr QXIMAGEMERGE_WELLNESSIF hdr2interface_3im_unlinear{hdr2_unlinearWellness, hdr2_ghostSelectionMask, nullptr,
+                                                             hdr2_createContext, hdr2_destroyContext};
+constexpr QXIMAGEMERGE_WELLNESSIF hdr2ghostinterface{hdr2_ghostSelectionMask, nullptr, nullptr, hdr2_createContext,
+                                                     hdr2_destroyContext};

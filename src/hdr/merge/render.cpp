@@ -1,0 +1,201 @@
+// Rendering a merge: into an image at any size, 1:1 at full size, or as JPEG.
+#include "fotoquel/session/render.h"
+#include "analysis/image_math/planes.h"
+#include "fotoquel/analysis/image_math.h"
+#include "fotoquel/session/effects.h"
+#include "fotoquel/session/formats.h"
+#include "fotoquel/session/images.h"
+#include "foundation/support/rect.h"
+#include "hdr/merge/merge.h"
+
+namespace fotoquel {
+
+namespace {
+
+/// Pyramids of fusion and registration need this much on either side.
+constexpr int32_t kMinSide = 16;
+
+enum class RenderKind { kScaled, kFull, kStream };
+
+ZOLERROR createPlanarImage(UTIL_SIZE size, ZOLIMAGE** image) {
+  return orba_createImage(nullptr, size.width, size.height, 3 * static_cast<uint32_t>(size.width) / 2,
+                          UTIL_COLORMODE_YUV420P, image);
+}
+
+/// The output size, with the valid area cropped to match it.
+ZOLERROR chooseOutput(QXIMAGEMERGE& merge, const ZOLIMAGE* image, RenderKind kind, UTIL_SIZE& size) {
+  const MergeSource& reference = merge.sources[0];
+  if (image == nullptr) {
+    cropToAspect(merge.validArea, reference.width, reference.height);
+    size = {merge.validArea.width, merge.validArea.height};
+  } else {
+    cropToAspect(merge.validArea, image->width, image->height);
+    size = {roundDown(image->width, 2), roundDown(image->height, 2)};
+    // The full picture is the top-left of the cropped area, 1:1.
+    if (kind == RenderKind::kFull) merge.validArea.width = size.width, merge.validArea.height = size.height;
+  }
+  return size.width < kMinSide || size.height < kMinSide ? ZOLERR_BAD_SIZE : ZOLERR_OK;
+}
+
+/// The caller's image when the fusion can write into it, else an image of its own.
+ZOLERROR chooseResult(MergeTarget& target) {
+  ZOLIMAGE* image = target.image;
+  if (image != nullptr && image->width == target.size.width && image->height == target.size.height &&
+      isMergeColorMode(image->colorMode)) {
+    if (!util_isValidImage(image)) return ZOLERR_BAD_ARGUMENT;
+    target.result = image;
+  } else {
+    ZOL_TRY(createPlanarImage(target.size, target.ownResult.receive()));
+    target.result = target.ownResult.get();
+  }
+  target.resultView = planarView(*target.result, boundsOf(target.size));
+  return ZOLERR_OK;
+}
+
+/// Gives a semi-planar result back the chroma order of its mode.
+ZOLERROR interleaveResult(ZOLIMAGE& result) {
+  const size_t lumaBytes = size_t{static_cast<uint32_t>(result.width)} * static_cast<uint32_t>(result.height);
+  const auto pairs = static_cast<uint32_t>(lumaBytes / 4);
+  OwnedArray<uint8_t> planar;
+  ZOL_TRY(planar.allocate(2 * size_t{pairs}));
+  uint8_t* chroma = result.buffer->data + lumaBytes;
+  std::copy_n(chroma, planar.size(), planar.data());
+  if (result.colorMode == UTIL_COLORMODE_YUV420SP) {
+    zolimagemath_mergeInterleavedUVChroma(planar.data(), planar.data() + pairs, pairs, chroma);
+  } else {
+    zolimagemath_mergeInterleavedVUChroma(planar.data(), planar.data() + pairs, pairs, chroma);
+  }
+  return ZOLERR_OK;
+}
+
+ZOLERROR deliver(MergeTarget& target, QXSTREAM* stream) {
+  if (target.result == target.image) {
+    return target.result->colorMode == UTIL_COLORMODE_YUV420P ? ZOLERR_OK : interleaveResult(*target.result);
+  }
+  OwnedSession session;
+  ZOL_TRY(orba_newSessionWithRaw(target.result, session.receive()));
+  if (stream != nullptr) {
+    return orba_render(session.get(), stream, target.size.width, target.size.height, ORBA_OUTPUT_FIT,
+                       ORBA_IMAGEFORMAT_JPEG, nullptr);
+  }
+  return orba_renderAsRawToBuffer(session.get(), target.image, ORBA_OUTPUT_FIT, nullptr);
+}
+
+ZOLERROR render(QXIMAGEMERGE& merge, QXSTREAM* stream, ZOLIMAGE* image, RenderKind kind) {
+  const MergeSource& reference = merge.sources[0];
+  if (reference.width < kMinSide || reference.height < kMinSide) return ZOLERR_BAD_SIZE;
+  ZOL_TRY(registerSources(merge));
+  MergeTarget target;
+  target.image = image;
+  ZOL_TRY(chooseOutput(merge, image, kind, target.size));
+  MergeInputs inputs;
+  ZOL_TRY(prepareInputs(merge, target, inputs));
+  ZOL_TRY(chooseResult(target));
+  ZOL_TRY(merge.count < 3 ? mergeTwo(merge, inputs, target) : mergeMulti(merge, inputs, target));
+  return deliver(target, stream);
+}
+
+ZOLERROR checkReady(const QXIMAGEMERGE* merge, const void* argument) {
+  if (merge == nullptr || argument == nullptr) return ZOLERR_BAD_ARGUMENT;
+  return merge->count < 2 ? ZOLERR_WRONG_STATE : ZOLERR_OK;
+}
+
+}  // namespace
+
+QXIMAGEMERGE_VIEW planarView(const ZOLIMAGE& image, const UTIL_RECT& rect) {
+  const auto width = static_cast<size_t>(image.width);
+  const size_t lumaBytes = width * static_cast<size_t>(image.height);
+  const size_t chromaRow = width / 2;
+  uint8_t* pixels = image.buffer->data;
+  uint8_t* u = pixels + lumaBytes + static_cast<size_t>(rect.y / 2) * chromaRow + static_cast<size_t>(rect.x / 2);
+  const auto chromaRowBytes = static_cast<uint32_t>(chromaRow);
+  return {UTIL_COLORMODE_YUV420P,
+          rect.width,
+          rect.height,
+          {{static_cast<uint32_t>(width), pixels + static_cast<size_t>(rect.y) * width + static_cast<size_t>(rect.x)},
+           {chromaRowBytes, u},
+           {chromaRowBytes, u + static_cast<size_t>(image.height / 2) * chromaRow}},
+          nullptr};
+}
+
+QXIMAGEMERGE_VIEW sourceView(const MergeSource& source, const UTIL_RECT& rect) {
+  QXIMAGEMERGE_VIEW view = planarView(*source.image, rect);
+  if (!source.chroma.empty()) {
+    const size_t chromaRow = static_cast<size_t>(source.width) / 2;
+    uint8_t* u = source.chroma.data() + static_cast<size_t>(rect.y / 2) * chromaRow + static_cast<size_t>(rect.x / 2);
+    view.planes[1].data = u;
+    view.planes[2].data = u + static_cast<size_t>(source.height / 2) * chromaRow;
+  }
+  return view;
+}
+
+ZOLERROR renderCropToImage(ORBA_SESSION* session, const UTIL_RECT& rect, UTIL_SIZE size, ZOLIMAGE** image) {
+  OwnedImage crop;
+  ZOL_TRY(createPlanarImage(size, crop.receive()));
+  ZOL_TRY(orba_doCrop(session, rect));
+  const ZOLERROR rendered = orba_renderAsRawToBuffer(session, crop.get(), ORBA_OUTPUT_STRETCH, nullptr);
+  const ZOLERROR undone = orba_undo(session);
+  ZOL_TRY(rendered);
+  ZOL_TRY(undone);
+  *image = crop.release();
+  return ZOLERR_OK;
+}
+
+ZOLERROR prepareInputs(const QXIMAGEMERGE& merge, const MergeTarget& target, MergeInputs& inputs) {
+  const bool inPlace = target.size.width == merge.validArea.width && target.size.height == merge.validArea.height;
+  ZOLERROR failure = ZOLERR_OK;
+  for (uint32_t index = 0; index < merge.count; ++index) {
+    const UTIL_RECT rect = rectOfSource(merge, index);
+    const MergeSource& source = merge.sources[index];
+    if (inPlace) {
+      inputs.views[index] = sourceView(source, rect);
+      continue;
+    }
+    const ZOLERROR rendered = renderCropToImage(source.session.get(), rect, target.size, inputs.crops[index].receive());
+    if (ZOL_FAILED(rendered)) {
+      failure = rendered;
+    } else {
+      inputs.views[index] = planarView(*inputs.crops[index], boundsOf(target.size));
+    }
+  }
+  return failure;
+}
+
+ZOLERROR createMask(UTIL_SIZE size, OwnedBitmap& mask) {
+  return qxbitmap_create(size.width, size.height, UTIL_COLORMODE_GRAY8, mask.receive());
+}
+
+}  // namespace fotoquel
+
+using namespace fotoquel;
+
+ZOLERROR qximagemerge_getRenderSize(QXIMAGEMERGE* merge, UTIL_SIZE* size) {
+  ZOL_TRY(checkReady(merge, size));
+  ZOL_TRY(registerSources(*merge));
+  cropToAspect(merge->validArea, merge->sources[0].width, merge->sources[0].height);
+  *size = {merge->validArea.width, merge->validArea.height};
+  return ZOLERR_OK;
+}
+
+ZOLERROR qximagemerge_generatePreview(QXIMAGEMERGE* merge, ZOLIMAGE* image) {
+  ZOL_TRY(checkReady(merge, image));
+  if (image->width < 1 || image->height < 1) return ZOLERR_BAD_ARGUMENT;
+  return render(*merge, nullptr, image, RenderKind::kScaled);
+}
+
+ZOLERROR qximagemerge_renderToImage(QXIMAGEMERGE* merge, ZOLIMAGE* image) {
+  ZOL_TRY(checkReady(merge, image));
+  UTIL_SIZE size{};
+  ZOL_TRY(qximagemerge_getRenderSize(merge, &size));
+  if (image->width > size.width || image->height > size.height || image->width % 2 != 0 || image->height % 2 != 0 ||
+      image->width < kMinSide || image->height < kMinSide) {
+    return ZOLERR_BAD_SIZE;
+  }
+  ZOL_TRY(render(*merge, nullptr, image, RenderKind::kFull));
+  return ZOLERR_OK;
+}
+
+ZOLERROR qximagemerge_renderToStream(QXIMAGEMERGE* merge, QXSTREAM* stream) {
+  ZOL_TRY(checkReady(merge, stream));
+  return render(*merge, stream, nullptr, RenderKind::kStream);
+}

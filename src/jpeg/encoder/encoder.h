@@ -1,0 +1,54 @@
+// The encoder's record.
+#pragma once
+
+#include "jpeg/encoder/block_coder.h"
+#include "jpeg/mcu_layout.h"
+
+namespace fotoquel {
+
+/// The limit of T.81 on an interleaved scan.
+inline constexpr int kMaxEncodedMcuBlocks = 10;
+
+/// Fills the samples of one MCU from its 32-bit pixels.
+using McuFromPixels = void (*)(const McuLayout& layout, const uint8_t* pixels, ptrdiff_t rowBytes, uint8_t* samples);
+
+/// NULL unless `mode` is ARGB8888 or AYUV4444.
+McuFromPixels mcuConverterFor(UTIL_COLORMODE mode, ORBA_COLORSPACING spacing);
+
+}  // namespace fotoquel
+
+struct VOSKEL_ENCODER : ZOLJPEG_HEADER {
+  enum class Stage { kConfiguring, kWritingHeader, kEncoding, kEnded };
+
+  struct Block {
+    uint8_t component;
+    uint8_t x;  ///< In the component's plane of the MCU.
+    uint8_t y;
+  };
+
+  ~VOSKEL_ENCODER();
+
+  /// Makes the components read the planes of `layout`, and not those of a band.
+  void resetStrides() {
+    for (int c = 0; c < layout.planeCount; ++c) coders[c].stride = layout.planes[c].width();
+  }
+
+  QXSTREAM* stream = nullptr;
+  fotoquel::Owned<VOSKEL_MCUENCODER, voskel_destroyMcuEncoder> mcuEncoder;
+  UTIL_COLORMODE requestedMode = UTIL_COLORMODE_NONE;
+  UTIL_BUFFER xmp{};
+  UTIL_BUFFER aux{};
+
+  // Fixed by the set-up, whatever happens to the settings afterwards.
+  UTIL_COLORMODE inputMode = UTIL_COLORMODE_NONE;
+  fotoquel::McuLayout layout;
+  Block blocks[fotoquel::kMaxEncodedMcuBlocks]{};
+  fotoquel::McuFromPixels convert = nullptr;
+  fotoquel::ComponentCoders coders;
+
+  Stage stage = Stage::kConfiguring;
+  uint32_t segmentsWritten = 0;
+  int32_t bandMcusWritten = 0;  ///< Of a band that the stream has interrupted.
+  int64_t missingBlocks = 0;
+  OUTPUT_BITSTREAM writer{};
+};

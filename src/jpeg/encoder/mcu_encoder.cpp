@@ -1,0 +1,116 @@
+// The software MCU encoder.
+#include "foundation/stream/stream_io.h"
+#include "foundation/support/cpu.h"
+#include "jpeg/encoder/encoder.h"
+#include "jpeg/header/markers.h"
+
+using namespace fotoquel;
+
+namespace {
+
+using Planes = std::array<const uint8_t*, McuLayout::kMaxPlanes>;
+
+struct SoftwareState {
+  VOSKEL_ENCODER* encoder = nullptr;
+  bool markerWritten = false;
+};
+
+/// Writes one MCU whole, or nothing of it.
+ZOLERROR encodeMcu(VOSKEL_ENCODER& encoder, const Planes& planes) {
+  OUTPUT_BITSTREAM& writer = encoder.writer;
+  const int blockCount = encoder.layout.blockCount;
+  if (encoder.missingBlocks < blockCount) return ZOLERR_WRONG_STATE;
+  ZOL_TRY(output_check_buffer(&writer));
+
+  // All transforms come first: they overlap one another, which they cannot across the coder's unpredictable branches.
+  ColumnBlock coefficients[kMaxEncodedMcuBlocks];
+  for (int k = 0; k < blockCount; ++k) {
+    const VOSKEL_ENCODER::Block block = encoder.blocks[k];
+    const VOSKEL_CODINGSTATE& state = encoder.coders[block.component];
+    coefficients[k] =
+        forwardDct(planes[block.component] + block.y * state.stride + block.x, state.stride, state.multipliers);
+  }
+
+  int32_t previousDc[kMaxEncodedComponents];
+  for (size_t c = 0; c < kMaxEncodedComponents; ++c) previousDc[c] = encoder.coders[c].previousDc;
+  uint8_t scratch[kMaxEncodedMcuBlocks * kMaxBlockBytes + BitPacker::kSlack];
+  BitPacker packer(writer, scratch);
+  bool complete = true;
+  for (int k = 0; k < blockCount; ++k) {
+    complete &= packBlock(packer, encoder.coders[encoder.blocks[k].component], coefficients[k]);
+  }
+
+  // Only noise in the longest codes outgrows the room that was checked for.
+  const ZOLERROR room = complete ? makeRoom(writer, packer.stuffedSizeBound()) : ZOLERR_JPEG_HUFFMAN_TABLES;
+  if (ZOL_FAILED(room)) {
+    for (size_t c = 0; c < kMaxEncodedComponents; ++c) encoder.coders[c].previousDc = previousDc[c];
+    return room;
+  }
+  packer.commit(writer);
+  encoder.missingBlocks -= blockCount;
+  return ZOLERR_OK;
+}
+
+ZOLERROR voskel_swMcuEncoderInit(void* state, QXSTREAM* stream, VOSKEL_ENCODER* encoder) {
+  *static_cast<SoftwareState*>(state) = {encoder};
+  return init_output_bitstream(&encoder->writer, stream);
+}
+
+ZOLERROR voskel_swMcuEncoderEncodeMcu(void* state, const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
+                                      uint32_t count) {
+  VOSKEL_ENCODER* encoder = static_cast<SoftwareState*>(state)->encoder;
+  if (encoder == nullptr) return ZOLERR_WRONG_STATE;
+  const McuLayout& layout = encoder->layout;
+  const bool sideBySide = layout.spacing == ORBA_COLORSPACING_YUV420 || layout.spacing == ORBA_COLORSPACING_YUV422 ||
+                          layout.spacing == ORBA_COLORSPACING_YUV444;
+  for (size_t mcu = 0; mcu < count; ++mcu) {
+    Planes planes{luma, cb, cr};
+    for (int c = 0; c < layout.planeCount; ++c) {
+      const McuLayout::Component& plane = layout.planes[c];
+      planes[c] = sideBySide ? planes[c] + mcu * plane.width() : luma + mcu * layout.sampleCount() + plane.offset;
+    }
+    ZOL_TRY(withBestVectors([encoder, &planes] { return encodeMcu(*encoder, planes); }));
+  }
+  return ZOLERR_OK;
+}
+
+/// Every step before the marker does nothing when it is repeated.
+ZOLERROR voskel_swMcuEncoderFinish(void* opaque, ZOLCRT*) {
+  constexpr uint8_t kEndOfImage[] = {kMarkerPrefix, kEoi};
+  SoftwareState& state = *static_cast<SoftwareState*>(opaque);
+  if (state.encoder == nullptr || state.encoder->missingBlocks != 0) return ZOLERR_WRONG_STATE;
+  OUTPUT_BITSTREAM& writer = state.encoder->writer;
+  if (writer.pendingBits != 0) {
+    const uint32_t padding = 8 - writer.pendingBits;
+    ZOL_TRY(makeRoom(writer, sizeof kEndOfImage));
+    putBits(writer, {(1u << padding) - 1, padding}, Stuffing::kOn);
+  }
+  ZOL_TRY(close_output_bitstream(&writer));
+  if (!state.markerWritten) ZOL_TRY(writeBytes(writer.stream, kEndOfImage));
+  state.markerWritten = true;
+  return qxstream_writeFlush(writer.stream);
+}
+
+void voskel_swMcuEncoderDestroy(void* state) { destroyErased<SoftwareState>(state); }
+
+}  // namespace
+
+const VOSKEL_MCUENCODER_OPS voskelSwMcuEncoderInterface = {voskel_swMcuEncoderInit, voskel_swMcuEncoderEncodeMcu,
+                                                           voskel_swMcuEncoderFinish, voskel_swMcuEncoderDestroy};
+
+ZOLERROR voskel_createSwMcuEncoder(VOSKEL_MCUENCODER** out) {
+  if (out == nullptr) return ZOLERR_BAD_ARGUMENT;
+  *out = nullptr;
+  Owned<SoftwareState> state = allocate<SoftwareState>();
+  Owned<VOSKEL_MCUENCODER> mcuEncoder = allocate<VOSKEL_MCUENCODER>();
+  if (!state || !mcuEncoder) return ZOLERR_NO_MEMORY;
+  *mcuEncoder = {state.release(), voskelSwMcuEncoderInterface};
+  *out = mcuEncoder.release();
+  return ZOLERR_OK;
+}
+
+void voskel_destroyMcuEncoder(VOSKEL_MCUENCODER* mcuEncoder) {
+  if (mcuEncoder == nullptr) return;
+  if (mcuEncoder->ops.destroy != nullptr) mcuEncoder->ops.destroy(mcuEncoder->state);
+  destroy(mcuEncoder);
+}

@@ -1,0 +1,161 @@
+#include "jpeg/random_access/block_samples.h"
+
+#include "foundation/support/cpu.h"
+#include "jpeg/entropy/block_decoder.h"
+
+namespace fotoquel {
+namespace {
+
+constexpr uint8_t kMissingSample = 127;
+
+/// At this scale a block is one sample, which the index has.
+constexpr int kDcScale = ZOLJPEG_BLOCK_SIDE;
+
+/// How many zigzag positions are decoded, by decode mode.
+template <int kScale>
+constexpr std::array<uint8_t, 3> kCoefficientLimits =
+    kScale == 1 ? std::array<uint8_t, 3>{ZOLJPEG_BLOCK_SIZE, 36, 21}
+                : std::array<uint8_t, 3>{kHalfSizeCoefficients, 14, 10};
+
+/// Goes through the blocks of one MCU, each from where the index says that it starts.
+class McuReader {
+ public:
+  McuReader(VOSKEL_DECODER& decoder, uint32_t mcu, uint32_t offset)
+      : bits_(decoder.reader),
+        dcLevel_(&decoder.index.dcLevels[size_t{mcu} * decoder.blocksPerMcu]),
+        length_(&decoder.index.lengths[size_t{mcu} * decoder.blocksPerMcu]),
+        offset_(offset),
+        endOffset_(decoder.reader.size * kByteBits),
+        decodeMode_(decoder.decodeMode) {}
+
+  /// Draws a component's blocks of the MCU that is `x` across and `y` down in the output block.
+  template <int kScale>
+  void draw(const ZOLJPEG_COMPONENT& component, McuLayout::Component blocks, Plane<uint8_t> plane, int x, int y) {
+    constexpr int kSide = ZOLJPEG_BLOCK_SIDE / kScale;
+    for (int row = y * blocks.down; row < (y + 1) * blocks.down; ++row) {
+      for (int column = x * blocks.across; column < (x + 1) * blocks.across; ++column) {
+        bits_.seek(offset_);
+        decodeDc(bits_, *component.dcDecoder);
+        const uint32_t next = drawBlock<kScale>(bits_, component, *dcLevel_++, kCoefficientLimits<kScale>[decodeMode_],
+                                                &plane.at(column * kSide, row * kSide), plane.stride);
+        if (const uint8_t length = *length_++; length != DecodingIndex::kUnknownLength) {
+          offset_ += length;
+        } else {
+          skipAc(bits_, *component.acDecoder, next);
+          // Damaged data can read differently at the end of its segment than it did in the whole scan.
+          offset_ = std::min(bits_.offset(), std::max(offset_, endOffset_));
+        }
+      }
+    }
+  }
+
+  /// Draws components `first` up to `end` of the MCU, in the order of the scan.
+  template <int kScale>
+  void drawPlanes(const VOSKEL_DECODER& decoder, const SamplePlanes& planes, int first, int end, int x, int y) {
+    for (int c = first; c < end; ++c) draw<kScale>(decoder.components[c], decoder.layout.planes[c], planes[c], x, y);
+  }
+
+  bool leftTheData() const { return offset_ > endOffset_; }
+
+ private:
+  BitReader bits_;
+  const int16_t* dcLevel_;
+  const uint8_t* length_;
+  uint32_t offset_;
+  uint32_t endOffset_;
+  uint32_t decodeMode_;
+};
+
+using DrawMcu = ZOLERROR (*)(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& planes, int x, int y);
+
+template <int kLumaScale, int kChromaScale>
+ZOLERROR decodeMcu(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& planes, int x, int y) {
+  uint32_t start = 0;
+  ZOL_TRY(locateMcu(decoder, mcu, start));
+  return withBestVectors([&decoder, &planes, mcu, start, x, y] {
+    McuReader reader(decoder, mcu, start);
+    const int planeCount = decoder.layout.planeCount;
+    reader.drawPlanes<kLumaScale>(decoder, planes, 0, std::min(planeCount, 1), x, y);
+    reader.drawPlanes<kChromaScale>(decoder, planes, 1, planeCount, x, y);
+    return reader.leftTheData() ? ZOLERR_CORRUPT_DATA : ZOLERR_OK;
+  });
+}
+
+ZOLERROR drawDcLevels(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& planes, int x, int y) {
+  const McuLayout& layout = decoder.layout;
+  const int16_t* level = &decoder.index.dcLevels[size_t{mcu} * layout.blockCount];
+  layout.forEachBlock([&](int c, int column, int row) {
+    planes[c].at(x * layout.planes[c].across + column, y * layout.planes[c].down + row) = sampleOfLevel(*level++);
+  });
+  return ZOLERR_OK;
+}
+
+/// In a 4:2:0, 4:2:2 or 4:4:0 picture at a sampled scale, the luma blocks of an MCU's place show MCUs `distance` apart.
+void spreadLuma(const VOSKEL_DECODER& decoder, uint32_t mcu, uint32_t distance, Plane<uint8_t> luma, int x, int y) {
+  const McuLayout& layout = decoder.layout;
+  if (layout.spacing != ORBA_COLORSPACING_YUV420 && layout.spacing != ORBA_COLORSPACING_YUV422 &&
+      layout.spacing != ORBA_COLORSPACING_YUV440) {
+    return;
+  }
+  const bool tooNarrow = layout.spacing == ORBA_COLORSPACING_YUV420 && decoder.mcusPerRow < 2 * distance;
+  const McuLayout::Component blocks = layout.planes[0];
+  for (int row = 0; row < blocks.down; ++row) {
+    for (int column = 0; column < blocks.across; ++column) {
+      const uint64_t source = mcu + uint64_t{distance} * (row * decoder.mcusPerRow + (tooNarrow ? 0 : column));
+      uint8_t sample = source < decoder.mcuCount() ? kMissingSample : 0;
+      if (source < decoder.index.recordedMcus) {
+        sample = sampleOfLevel(decoder.index.dcLevels[static_cast<size_t>(source) * layout.blockCount]);
+      }
+      luma.at(x * blocks.across + column, y * blocks.down + row) = sample;
+    }
+  }
+}
+
+DrawMcu drawerFor(uint32_t scale, bool fullChroma) {
+  if (scale == 1) return decodeMcu<1, 1>;
+  if (scale == 2) return fullChroma ? decodeMcu<2, 1> : decodeMcu<2, 2>;
+  if (scale == 4) return fullChroma ? decodeMcu<4, 2> : decodeMcu<4, 4>;
+  return fullChroma ? decodeMcu<kDcScale, 4> : drawDcLevels;
+}
+
+void fillMissing(const SamplePlanes& planes) {
+  for (const Plane<uint8_t>& plane : planes) {
+    for (int y = 0; y < plane.height; ++y) std::fill_n(plane.row(y), plane.width, kMissingSample);
+  }
+}
+
+}  // namespace
+
+ZOLERROR voskel_decodeMcuPlanar(VOSKEL_DECODER& decoder, const OutputBlock& block, const SamplePlanes& planes) {
+  // A block has places for `side` x `side` MCUs; at the sampled scales those lie `step` apart in the picture.
+  const uint32_t side = std::min<uint32_t>(block.scale, kDcScale);
+  const uint32_t step = std::max<uint32_t>(block.scale / kDcScale, 1);
+  const auto placesIn = [&](uint32_t mcusLeft) {
+    return std::min(side, step == 1 ? mcusLeft : divideUp(mcusLeft, step));
+  };
+  const uint32_t columns = placesIn(decoder.mcusPerRow - block.column);
+  const uint32_t rows = placesIn(decoder.mcuRows - block.row);
+  const auto mcuAt = [&](uint32_t x, uint32_t y) {
+    return firstMcuOf(decoder, block) + step * (y * decoder.mcusPerRow + x);
+  };
+  if (columns < side || rows < side || mcuAt(side - 1, side - 1) >= decoder.index.recordedMcus) fillMissing(planes);
+
+  const DrawMcu draw = drawerFor(block.scale, hasFullChroma(decoder, block.scale));
+  for (uint32_t y = 0; y < rows; ++y) {
+    for (uint32_t x = 0; x < columns && mcuAt(x, y) < decoder.index.recordedMcus; ++x) {
+      ZOL_TRY(draw(decoder, mcuAt(x, y), planes, x, y));
+      if (step > 1) spreadLuma(decoder, mcuAt(x, y), step / 2, planes[0], x, y);
+    }
+  }
+  return ZOLERR_OK;
+}
+
+ZOLERROR cachedSamples(VOSKEL_DECODER& decoder, const OutputBlock& block, uint8_t*& samples) {
+  if (voskel_getCachedMcu(decoder.cache.get(), firstMcuOf(decoder, block), block.scale, &samples)) return ZOLERR_OK;
+  const McuLayout& layout = hasFullChroma(decoder, block.scale) ? kFullChromaLayout : decoder.layout;
+  const ZOLERROR result = voskel_decodeMcuPlanar(decoder, block, planesOf(layout, samples));
+  if (ZOL_FAILED(result)) decoder.cache->dropLastClaim();
+  return result;
+}
+
+}  // namespace fotoquel

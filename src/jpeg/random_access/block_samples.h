@@ -1,0 +1,48 @@
+// Decoding the samples of one output block, which has the size of an MCU and shows `scale` x `scale` of them.
+#pragma once
+
+#include "foundation/support/plane.h"
+#include "jpeg/random_access/decoder.h"
+
+namespace fotoquel {
+
+/// A 4:2:0 block whose chroma has been decoded at twice the luma's size.
+inline constexpr ORBA_COLORSPACING kTwoByTwoOfEach = 0x222222;
+inline constexpr McuLayout kFullChromaLayout(kTwoByTwoOfEach);
+
+/// From this scale on, blocks are made of samples of the index's DC levels.
+inline constexpr uint32_t kFirstSampledScale = 16;
+
+using SamplePlanes = std::array<Plane<uint8_t>, McuLayout::kMaxPlanes>;
+
+inline SamplePlanes planesOf(const McuLayout& layout, uint8_t* samples) {
+  SamplePlanes planes;
+  for (size_t c = 0; c < planes.size(); ++c) {
+    const McuLayout::Component& plane = layout.planes[c];
+    planes[c] = {samples + plane.offset, plane.width(), plane.height(), plane.width()};
+  }
+  return planes;
+}
+
+struct OutputBlock {
+  uint32_t column;  ///< Of its top left MCU, which lies in the picture.
+  uint32_t row;
+  uint32_t scale;
+};
+
+inline uint32_t firstMcuOf(const VOSKEL_DECODER& decoder, const OutputBlock& block) {
+  return block.row * decoder.mcusPerRow + block.column;
+}
+
+inline bool hasFullChroma(const VOSKEL_DECODER& decoder, uint32_t scale) {
+  return decoder.wantsFullChroma() && scale > 1 && scale < kFirstSampledScale;
+}
+
+/// Writes all samples of the block, with full chroma when hasFullChroma() says so. What the picture or the index does
+/// not cover is grey.
+ZOLERROR voskel_decodeMcuPlanar(VOSKEL_DECODER& decoder, const OutputBlock& block, const SamplePlanes& planes);
+
+/// The block's samples in the cache, where they are decoded if need be.
+ZOLERROR cachedSamples(VOSKEL_DECODER& decoder, const OutputBlock& block, uint8_t*& samples);
+
+}  // namespace fotoquel

@@ -1,0 +1,169 @@
+#include "session/render/render_job.h"
+
+#include "fotoquel/jpeg/decoding_index.h"
+#include "foundation/iterator/drive.h"
+
+namespace fotoquel {
+namespace {
+
+// The first complaint of the source, the previewed effect or any other.
+ZOLERROR _getSourceRenderResult(const ORBA_SESSION& session) {
+  ZOL_TRY(mha_getSourceRenderResult(_getSessionSource(session)));
+  if (session.previewFilter != nullptr) ZOL_TRY(mha_getSourceRenderResult(session.previewFilter));
+  for (const MHA_FILTER* filter = session.firstBridge.get(); filter != nullptr; filter = mha_getNextFilter(filter)) {
+    ZOL_TRY(mha_getSourceRenderResult(filter));
+  }
+  return ZOLERR_OK;
+}
+
+void _onSessionRender(ORBA_SESSION& session) {
+  session.dirty = false;
+  for (const AnalyzeRecord& record : session.analyses) record.filter->slots.OnAnalyze = nullptr;
+  // A JPEG source has said its piece when its index was built.
+  if (baseapi_getVoskelSource(session) == nullptr) session.sourceRenderResult = _getSourceRenderResult(session);
+}
+
+RenderJob& jobIn(void* userData) { return *static_cast<RenderJob*>(userData); }
+
+}  // namespace
+
+template <class Begin>
+ZOLERROR RenderJob::run(ORBA_SESSION& session, ZOLITERATOR** iterator, Begin begin) {
+  const auto step = [](void* self, uint32_t*) { return jobIn(self).step(); };
+  const auto estimate = [](void* self, uint32_t* count) -> ZOLERROR {
+    *count = jobIn(self).estimatedSteps_;
+    return ZOLERR_OK;
+  };
+  const auto abort = [](void* self) -> ZOLERROR {
+    jobIn(self).abort();
+    return ZOLERR_OK;
+  };
+
+  Owned<RenderJob> owned = allocate<RenderJob>();
+  if (!owned) return ZOLERR_NO_MEMORY;
+  OwnedIterator steps;
+  ZOL_TRY(zoliterator_create(steps.receive(), step, estimate, nullptr, abort, destroyErased<RenderJob>, owned.get()));
+  RenderJob& job = *owned.release();
+  ZOL_TRY(begin(job));
+  job.session_ = &session;
+  session.render = &job;
+  return handOutOrRun(std::move(steps), iterator);
+}
+
+ZOLERROR RenderJob::runGraph(ORBA_SESSION& session, ZOLITERATOR** iterator, EncodedOutput output) {
+  return run(session, iterator, [&](RenderJob& job) -> ZOLERROR {
+    ZOL_TRY(job.beginGraph(session));
+    job.output_ = std::move(output);
+    return ZOLERR_OK;
+  });
+}
+
+ZOLERROR RenderJob::runDirect(ORBA_SESSION& session, ZOLITERATOR** iterator, DirectDecode decode) {
+  return run(session, iterator, [&](RenderJob& job) -> ZOLERROR {
+    job.phase_ = Phase::kDirect;
+    job.direct_ = std::move(decode);
+    session.sourceRenderResult = ZOLERR_OK;
+    return ZOLERR_OK;
+  });
+}
+
+ZOLERROR RenderJob::runNothing(ORBA_SESSION& session, ZOLITERATOR** iterator) {
+  return iterator != nullptr ? run(session, iterator, [](RenderJob&) -> ZOLERROR { return ZOLERR_OK; }) : ZOLERR_OK;
+}
+
+ZOLERROR RenderJob::beginGraph(ORBA_SESSION& session) {
+  MHA_STREAM* output = currentOutput(session);
+  mha_setRenderOptions(output, session.blockShifts.x, session.blockShifts.y, session.renderOptions);
+  ZOL_TRY(mha_getRenderBlockCount(output, &estimatedSteps_));
+
+  phase_ = Phase::kBlocks;
+  QXREGIONDEC* regions = nullptr;
+  if (QXSESSIONSOURCEVOSKEL* jpeg = baseapi_getVoskelSource(session)) {
+    if (!session.thumbnailMode && !qxsessionsourcevoskel_isPrepared(jpeg)) {
+      estimatedSteps_ += voskel_getPrepareDecoderIterCount(baseapi_getVoskelDecoder(session));
+      ZOL_TRY(qxsessionsourcevoskel_startPreparing(jpeg));
+      phase_ = Phase::kIndexing;
+    }
+  } else if (!ZOL_FAILED(qxsessionsource_getRegionDec(session.input.source.get(), &regions))) {
+    ZOL_TRY(qxregiondec_prepare(regions, preparation_.receive()));
+    phase_ = Phase::kPreparingRegions;
+  }
+
+  MHA_FILTER* source = _getSessionSource(session);
+  if (mha_getFilterType(source) == IPLFILTER_SOURCE) setBackground(source, session.background);
+  return mha_renderBegin(output);
+}
+
+ZOLERROR RenderJob::step() {
+  if (session_ == nullptr) return outcome_;
+  switch (phase_) {
+    case Phase::kIndexing:
+      return afterPreparationStep(qxsessionsourcevoskel_iteratePrepare(baseapi_getVoskelSource(*session_)));
+    case Phase::kPreparingRegions: return afterPreparationStep(zoliterator_iterate(preparation_.get()));
+    case Phase::kBlocks: return renderBlock();
+    case Phase::kDirect: return decodeBand();
+    default: return end(ZOLERR_FINISHED);
+  }
+}
+
+// A caller who steps on after a failed preparation gets whatever the source can still deliver.
+ZOLERROR RenderJob::afterPreparationStep(ZOLERROR result) {
+  if (result == ZOLERR_OK) return result;
+  phase_ = Phase::kBlocks;
+  session_->sourceRenderResult = result == ZOLERR_FINISHED ? ZOLERR_OK : result;
+  return result == ZOLERR_ENDED_EARLY ? ZOLERR_OK : session_->sourceRenderResult;
+}
+
+ZOLERROR RenderJob::renderBlock() {
+  const ZOLERROR result = mha_renderBlock(currentOutput(*session_));
+  if (result == IPL_RENDER_MORE) return ZOLERR_OK;
+  if (ZOL_FAILED(result)) return end(result);
+  _onSessionRender(*session_);
+  return end(ZOLERR_FINISHED);
+}
+
+ZOLERROR RenderJob::decodeBand() {
+  const ZOLERROR result = zoliterator_iterate(direct_.steps.get());
+  if (result == ZOLERR_OK) return result;
+  if (result != ZOLERR_ENDED_EARLY) return end(result);
+  session_->sourceRenderResult = result;
+  return end(ZOLERR_FINISHED);
+}
+
+// Lets go of the session, and of everything that refers to its source.
+ZOLERROR RenderJob::end(ZOLERROR outcome) {
+  mha_renderAbort(currentOutput(*session_));
+  preparation_.reset();
+  direct_.steps.reset();
+  direct_.decoder.reset();
+  std::exchange(session_, nullptr)->render = nullptr;
+  return outcome_ = outcome;
+}
+
+void RenderJob::abort() {
+  if (session_ != nullptr) end(ZOLERR_WRONG_STATE);
+  if (UTIL_BUFFER* buffer = std::exchange(output_.buffer, nullptr)) qxstream_tell(output_.stream.get(), &buffer->size);
+  output_.encoder.reset();
+  output_.stream.reset();
+}
+
+IPLFADJUST_PARAMS placement(const ORBA_SESSION& session, ORBA_OUTPUTOPTION option) {
+  const bool fit = option == ORBA_OUTPUT_FIT;
+  return {.fit = fit, .center = fit, .sampling = session.sampling};
+}
+
+ZOLERROR setUpStandardOutput(ORBA_SESSION& session, const IPLFADJUST_PARAMS& adjust, MHA_FILTER* sink,
+                             const void* sinkParams) {
+  ZOL_TRY(switchOutputConfigStandard(session));
+  MHA_STREAM* output = session.standardOutput.get();
+  if (mha_getEndFilter(output) != sink) ZOL_TRY(mha_replaceEndFilter(output, sink));
+  ZOL_TRY(mha_setParams(sink, sinkParams));
+  return mha_setParams(session.adjust.get(), &adjust);
+}
+
+}  // namespace fotoquel
+
+ZOLERROR orba_getSourceRenderResult(ORBA_SESSION* session) {
+  ZOL_TRY(fotoquel::checkIdle(session));
+  return session->sourceRenderResult;
+}
