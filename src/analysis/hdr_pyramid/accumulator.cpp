@@ -46,6 +46,10 @@ void hdrpyr_accumulateWeighted(const Levels& gaussian, const Resampler& resample
                                const QXBITMAPPYRAMID& weightSum, int firstWeights, QXBITMAPPYRAMID& sum) {
   for (int level = 0; level < gaussian.count; ++level) {
     const int weightLevel = firstWeights + level;
+    // A band takes its rule from the weight level that it reads, one level up for the half-size chroma. Were the
+    // chroma to take the rule of its own level, the band below the last ghost level would add smooth weights as if
+    // they were a ghost map, without their running mean, and a chroma that every exposure shares would not come
+    // out as it went in.
     const BandRule rule = bandRuleOf(level, gaussian.count, weights.filled[weightLevel] != 0);
     const GrayPlane own = levelOf(weights, weightLevel);
     const Plane<uint16_t> earlier = levelOf<uint16_t>(weightSum, weightLevel);

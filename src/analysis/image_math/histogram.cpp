@@ -1,8 +1,8 @@
 // Histograms, and what is read from them.
 #include <array>
 #include <cmath>
-#include <functional>
 
+#include "analysis/image_math/histogram.h"
 #include "analysis/image_math/images.h"
 #include "fotoquel/analysis/image_math.h"
 #include "pixel/color_forms.h"
@@ -12,7 +12,6 @@ using namespace fotoquel;
 namespace {
 
 constexpr int kBins = ZOLIMAGEMATH_HISTOGRAM_BINS;
-using Histogram = std::array<uint32_t, kBins>;
 
 // A third in fixed point, for the mean of red, green and blue. The equalizer's rounds up, so that a gray keeps its
 // level; the histogram's rounds down, which counts a gray of level v > 0 in bin v - 1.
@@ -22,18 +21,11 @@ constexpr int kThirdQ16 = 21845;  // 65536 / 3, rounded down
 /// `level` reads a pixel of `PixelBytes`.
 template <int PixelBytes, class Level>
 void count(GrayPlane plane, const UTIL_RECT& rect, uint32_t* histogram, Level level) {
-  // Neighbours tend to be equal. With a histogram for each of several, one increment need not wait for the last.
-  constexpr int kWays = 4;
-  std::array<Histogram, kWays> ways{};
+  LevelCounter counter;
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
-    const uint8_t* row = plane.row(y) + rect.x * PixelBytes;
-    ptrdiff_t x = 0;
-    for (; x + kWays <= rect.width; x += kWays) {
-      for (int way = 0; way < kWays; ++way) ++ways[way][level(row + (x + way) * PixelBytes)];
-    }
-    for (; x < rect.width; ++x) ++ways[0][level(row + x * PixelBytes)];
+    counter.count<PixelBytes>(plane.row(y) + rect.x * PixelBytes, static_cast<size_t>(std::max(rect.width, 0)), level);
   }
-  for (const Histogram& way : ways) std::transform(way.begin(), way.end(), histogram, histogram, std::plus());
+  std::ranges::copy(counter.total(), histogram);
 }
 
 GrayPlane lumaPlaneOf(const ZOLIMAGE& planar) {

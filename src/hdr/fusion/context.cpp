@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "analysis/image_math/histogram.h"
+#include "foundation/support/checked.h"
 #include "foundation/support/handles.h"
 #include "hdr/fusion/weighting.h"
 
@@ -20,7 +22,12 @@ constexpr int kBlockWidth = 16;
 constexpr float kBrighterApart = 0.8f;
 constexpr float kDarkerApart = 1.2f;
 
-using Histogram = std::array<uint32_t, kBins>;
+// The weights of three useful exposures: the middle one's rises to full weight over the lower half of the levels
+// and falls over the upper half, the bright one's falls over the lower half and the dark one's rises over the upper.
+constexpr int kFullWeight = 255;
+constexpr int kLowerHalfEnd = 126;    ///< The last level of the lower ramps.
+constexpr int kUpperHalfStart = 129;  ///< The first level of the upper ramps; full weight for the middle between.
+constexpr int kRampSlope = kFullWeight / 127;
 
 /// Which exposure a pixel comes from, by rank.
 enum Label : uint8_t { kUseDarkest = 0x00, kUseMiddle = 0x40, kUseBrightest = 0x80 };
@@ -43,12 +50,10 @@ struct Order {
 };
 
 Histogram sampledHistogram(Plane<const uint8_t> luma) {
-  Histogram histogram{};
-  for (int y = 0; y < luma.height; y += kSampleStep) {
-    const uint8_t* row = luma.row(y);
-    for (int x = 0; x < luma.width; x += kSampleStep) ++histogram[row[x]];
-  }
-  return histogram;
+  LevelCounter counter;
+  const auto samplesOfRow = static_cast<size_t>(divideUp(luma.width, kSampleStep));
+  for (int y = 0; y < luma.height; y += kSampleStep) counter.count<kSampleStep>(luma.row(y), samplesOfRow);
+  return counter.total();
 }
 
 /// One past the bin in which half of the samples is reached.
@@ -114,16 +119,19 @@ void fillWeights(const Order& order, const std::array<int, kSources>& medians, H
   auto& bright = context.weights[order.bright];
   for (int y = 0; y < kBins; ++y) {
     const auto luma = static_cast<uint8_t>(y);
+    const auto inverse = static_cast<uint8_t>(kFullWeight - y);
     if (q1 < kBrighterApart && q2 >= kDarkerApart) {
-      middle[y] = y <= 126 ? static_cast<uint8_t>(2 * y) : y <= 128 ? 255 : static_cast<uint8_t>(255 - 2 * (y - 129));
-      bright[y] = y <= 126 ? static_cast<uint8_t>(255 - 2 * y) : 0;
-      dark[y] = y >= 129 ? static_cast<uint8_t>(2 * (y - 129)) : 0;
+      const bool lower = y <= kLowerHalfEnd, upper = y >= kUpperHalfStart;
+      const int rise = kRampSlope * y, fall = kRampSlope * (y - kUpperHalfStart);
+      middle[y] = static_cast<uint8_t>(lower ? rise : upper ? kFullWeight - fall : kFullWeight);
+      bright[y] = static_cast<uint8_t>(lower ? kFullWeight - rise : 0);
+      dark[y] = static_cast<uint8_t>(upper ? fall : 0);
     } else if (q1 < kBrighterApart) {
-      bright[y] = static_cast<uint8_t>(255 - y);
+      bright[y] = inverse;
       middle[y] = luma;
     } else {
       dark[y] = luma;
-      middle[y] = static_cast<uint8_t>(255 - y);
+      middle[y] = inverse;
     }
   }
 }
