@@ -1,8 +1,8 @@
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "camera/frame.h"
 #include "camera/settings.h"
 #include "fotoquel/analysis/noise_reduction.h"
 #include "fotoquel/camera/front_end.h"
@@ -47,8 +47,8 @@ bool chromaOnlyWanted() {
 ZOLERROR denoise(QVD_PP& pp, unsigned char* buffer, const postproc_data_type& frame, int level) {
   if (buffer == nullptr || frame.vuOffset < 0) return ZOLERR_BAD_ARGUMENT;
   const int32_t width = frame.width, height = frame.height;
-  ZOL_TRY(orba_createImage(nullptr, width, height, width * orba_pixelBitSize(UTIL_COLORMODE_YVU420SP) / 8,
-                           UTIL_COLORMODE_YVU420SP, &pp.image));
+  if (beyondImageLimit(kQvdTag, "postProcess, size", width, height)) return ZOLERR_BAD_ARGUMENT;
+  ZOL_TRY(createFrameImage(width, height, &pp.image));
   uint8_t* const pixels = pp.image->buffer->data;
   const size_t lumaBytes = sizeProduct(width, height), chromaBytes = lumaBytes / 2;
   std::memcpy(pixels, buffer, lumaBytes);
@@ -60,7 +60,8 @@ ZOLERROR denoise(QVD_PP& pp, unsigned char* buffer, const postproc_data_type& fr
   ZOL_TRY(qxnoisereduction_createNRImageFromYVU420SPBuffer(pixels, width, height, nrImage.receive()));
   ZOL_TRY(qxnoisereduction_create(reduction.receive()));
   __android_log_print(ANDROID_LOG_DEBUG, kQvdTag, "postProcess,  denoise level:%d", level);
-  ZOL_TRY(qxnoisereduction_setLevel(reduction.get(), static_cast<uint32_t>(std::max(level, 0))));
+  // A negative level passes as the unsigned number it reads as, which the noise reduction takes for its strongest.
+  ZOL_TRY(qxnoisereduction_setLevel(reduction.get(), static_cast<uint32_t>(level)));
   const bool chromaOnly = chromaOnlyWanted();
   __android_log_print(ANDROID_LOG_DEBUG, kQvdTag, "postProcess, denoiseCbcr:%d", chromaOnly ? 1 : 0);
 

@@ -58,6 +58,9 @@ TEST(Denoise, RunsAboveTheIsoThresholdWithTheLevelAndQualityOfTheSettings) {
       {400, "400", nullptr, nullptr, 0, nullptr, 0},
       {801, nullptr, "0", nullptr, 0, qxnoisereduction_processImageChrominance, 1},
       {801, nullptr, "15", nullptr, 0, qxnoisereduction_processImageChrominance, 10},
+      // A negative level reads as a large unsigned one, which the noise reduction takes for its strongest.
+      {801, nullptr, "-1", "0", 0, qxnoisereduction_processImage, 10},
+      {801, nullptr, "-7", nullptr, 1, qxnoisereduction_processViewfinderImageChrominance, 10},
       {801, nullptr, "8", "0", 0, qxnoisereduction_processImage, 8},
       {801, nullptr, "8", "2", 1, qxnoisereduction_processViewfinderImageChrominance, 8},
       {801, nullptr, nullptr, "0", 1, qxnoisereduction_processViewfinderImage, 5},
