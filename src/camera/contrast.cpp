@@ -1,13 +1,18 @@
 #include <cstdlib>
 #include <span>
 
+#include "analysis/image_math/histogram.h"
+#include "camera/frame.h"
 #include "camera/settings.h"
 #include "fotoquel/camera/tone.h"
+#include "foundation/support/checked.h"
 
 namespace fotoquel {
 namespace {
 
-using Histogram = std::array<uint32_t, 256>;
+// The limits of the stretch stop short of the picture's range by at least these shares of it, dark and bright.
+constexpr double kDarkRangeShare = 0.05;
+constexpr double kBrightRangeShare = 0.1;
 
 /// A percentile limit: the property's value when it is above 0, else 0.5 %.
 float limitPercent(const char* key) {
@@ -21,7 +26,7 @@ float limitPercent(const char* key) {
 
 /// The first level, walking from `from` by `step` to `to`, past which the counts add up to more than `percent` of
 /// `n`, or that reaches `bound`; `to` when none does.
-int firstBeyond(const Histogram& histogram, int from, int to, int step, int bound, float percent, int n) {
+int firstBeyond(const Histogram& histogram, int from, int to, int step, int bound, float percent, size_t n) {
   uint32_t count = 0;
   for (int k = from; step > 0 ? k <= to : k >= to; k += step) {
     count += histogram[k];
@@ -37,11 +42,12 @@ int firstBeyond(const Histogram& histogram, int from, int to, int step, int boun
 using namespace fotoquel;
 
 extern "C" void contrastAutoEnhance(unsigned char* luma, int width, int height) {
-  if (luma == nullptr || width <= 0 || height <= 0) return;
-  const int n = width * height;
-  const std::span<uint8_t> pixels(luma, static_cast<size_t>(n));
-  Histogram histogram{};
-  for (const uint8_t p : pixels) ++histogram[p];
+  if (luma == nullptr || width <= 0 || height <= 0 || beyondImageLimit(kToneTag, "[VELTA] contrast:", width, height)) {
+    return;
+  }
+  const size_t n = sizeProduct(width, height);
+  const std::span<uint8_t> pixels(luma, n);
+  const Histogram histogram = histogramOf(pixels);
 
   const float dark = limitPercent("persist.camera.hdr.condark");
   const float bright = limitPercent("persist.camera.hdr.conbright");
@@ -49,8 +55,9 @@ extern "C" void contrastAutoEnhance(unsigned char* luma, int width, int height) 
   while (histogram[gmin] == 0) ++gmin;
   while (histogram[gmax] == 0) --gmax;
   const int range = gmax - gmin;
-  const int cmin = firstBeyond(histogram, gmin, gmax, 1, static_cast<int>(gmin + range * 0.05), dark, n);
-  const int cmax = firstBeyond(histogram, gmax, gmin, -1, static_cast<int>(gmax - range * 0.1), bright, n);
+  const int cmin = firstBeyond(histogram, gmin, gmax, 1, static_cast<int>(gmin + range * kDarkRangeShare), dark, n);
+  const int cmax =
+      firstBeyond(histogram, gmax, gmin, -1, static_cast<int>(gmax - range * kBrightRangeShare), bright, n);
   __android_log_print(ANDROID_LOG_DEBUG, kToneTag, "[VELTA] con_min:%d    con_max:%d", cmin, cmax);
   __android_log_print(ANDROID_LOG_DEBUG, kToneTag, "[VELTA] global_min:%d global_max:%d", gmin, gmax);
 

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <utility>
 
 #include "camera/capture.h"
 #include "camera/settings.h"
@@ -8,20 +9,6 @@
 using namespace fotoquel;
 
 namespace android {
-namespace {
-
-/// The size that the tone steps work on: the postview's, or that of the full render. Empty when there is nothing
-/// known to have been written at that size.
-UTIL_SIZE toneSize(const unsigned char* buffer, const hdr_data_type& request) {
-  const bool postview = request.mode == HDR_MODE_POSTVIEW;
-  const UTIL_SIZE size = postview ? UTIL_SIZE{request.postviewWidth, request.postviewHeight}
-                                  : UTIL_SIZE{request.outWidth, request.outHeight};
-  const bool fitsPicture = postview || (size.width <= request.pictureWidth && size.height <= request.pictureHeight);
-  if (buffer == nullptr || size.width < 1 || size.height < 1 || !fitsPicture) return {};
-  return size;
-}
-
-}  // namespace
 
 void FotoquelBase::handleHDRPicture(unsigned char*, void*) {}
 void FotoquelBase::handleAutoEnhance(unsigned char*, void*) {}
@@ -53,20 +40,23 @@ void Fotoquel::handleHDRPicture(unsigned char* buffer, void* data) {
   __android_log_print(ANDROID_LOG_DEBUG, kFotoquelTag, "Fotoquel::handleHDRPicture() E");
   const bool dotr = propertyNumber("persist.camera.hdr.dotr") == 1;
   const bool nocontrast = propertyNumber("persist.camera.hdr.nocontrast") == 1;
+  pictureWritten = {0, 0};
   if (implementation_ != nullptr) {
     __android_log_print(ANDROID_LOG_DEBUG, kFotoquelTag, "do HDR");
     implementation_->handleHDRPicture(buffer, data);
   }
   __android_log_print(ANDROID_LOG_DEBUG, kFotoquelTag, "Fotoquel::handleHDRPicture() X");
 
-  // The tone steps follow every render, failed or not, but only over a size that fits the buffer.
+  // The tone steps follow a picture that the request wrote, and a request that wrote none leaves the buffer alone.
   const auto* request = static_cast<const hdr_data_type*>(data);
   if (request == nullptr || request->mode == HDR_MODE_ADD_EXPOSURE || (nocontrast && !dotr)) return;
-  const UTIL_SIZE size = toneSize(buffer, *request);
+  const UTIL_SIZE size = std::exchange(pictureWritten, UTIL_SIZE{0, 0});
+  // A postview that was not written leaves no verdict for the full picture.
+  if (request->mode == HDR_MODE_POSTVIEW) {
+    lowlightEnable = size.width > 0 ? lowlightDetection(buffer, size.width, size.height) : 0;
+  }
   if (size.width == 0) return;
-  if (request->mode == HDR_MODE_POSTVIEW) lowlightEnable = lowlightDetection(buffer, size.width, size.height);
   __android_log_print(ANDROID_LOG_INFO, kFotoquelTag, "[HDR] ToneCurve => %dx%d\n", size.width, size.height);
-  if (implementation_ == nullptr) return;
   if (dotr && lowlightEnable != 0) handleLowlight(buffer, size.width, size.height);
   if (!nocontrast) handleContrastEnhance(buffer, size.width, size.height);
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "camera/capture.h"
+#include "camera/frame.h"
 #include "camera/settings.h"
 #include "fotoquel/session/images.h"
 #include "foundation/support/checked.h"
@@ -23,18 +24,19 @@ ORBA_SESSION* qvdOutputSession = nullptr;
 namespace fotoquel {
 
 int32_t lowlightEnable = 0;
+UTIL_SIZE pictureWritten = {0, 0};
 
 namespace {
 
 constexpr int kDebug = ANDROID_LOG_DEBUG, kInfo = ANDROID_LOG_INFO, kError = ANDROID_LOG_ERROR;
 
+// The fusion's own size serves for the full picture unless it lost more than a tenth of a side to the shifts.
+constexpr double kLeastRenderShare = 0.9;
+constexpr int kRenderMultiple = 16;  // The full picture's sides are multiples of this.
+constexpr size_t kDebugMarkBytes = 40;
+
 int rawIndex = 0;  // The slot of the next exposure.
 const android::QVD_PP* captureOwner = nullptr;
-
-ZOLERROR createFrameImage(int32_t width, int32_t height, ZOLIMAGE** image) {
-  const uint32_t scanline = width * orba_pixelBitSize(UTIL_COLORMODE_YVU420SP) / 8;
-  return orba_createImage(nullptr, width, height, scanline, UTIL_COLORMODE_YVU420SP, image);
-}
 
 /// An image over a camera frame whose chroma follows its luma, read in place. Its buffer record holds the camera's
 /// pixels until the capture is released, which takes them back before the image goes.
@@ -43,8 +45,7 @@ ZOLERROR createImageOver(uint8_t* frame, int32_t width, int32_t height, ZOLIMAGE
   ZOL_TRY(orba_createBuffer(0, &pixels));
   const uint64_t lumaBytes = sizeProduct(width, height);
   *pixels = {static_cast<uint32_t>(lumaBytes * orba_pixelBitSize(UTIL_COLORMODE_YVU420SP) / 8), frame};
-  const uint32_t scanline = width * orba_pixelBitSize(UTIL_COLORMODE_YVU420SP) / 8;
-  const ZOLERROR result = orba_createImage(pixels, width, height, scanline, UTIL_COLORMODE_YVU420SP, image);
+  const ZOLERROR result = orba_createImage(pixels, width, height, frameScanline(width), UTIL_COLORMODE_YVU420SP, image);
   if (ZOL_FAILED(result)) {
     pixels->data = nullptr;
     orba_destroyBuffer(pixels);
@@ -109,6 +110,7 @@ ZOLERROR setExtendedOptions(QXHDR2* hdr) {
 void addExposure(const android::QVD_PP& owner, unsigned char* buffer, const android::hdr_data_type& request) {
   const int32_t width = request.pictureWidth, height = request.pictureHeight;
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: Picture size %d x %d", width, height);
+  if (beyondImageLimit(kQvdTag, "[HDR] @ handleHDRPicture: picture size", width, height)) return releaseCapture();
   if (rawIndex >= HDR_EXPOSURE_COUNT || qvdHDRSrcImage[rawIndex] != nullptr) releaseCapture();
   const int slot = rawIndex++;
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: RawIndex: %d", slot);
@@ -156,12 +158,15 @@ ZOLERROR createResultImage(int32_t width, int32_t height, ZOLIMAGE** image) {
 /// Writes the postview into the buffer, its chroma behind its luma. A failed preview leaves the capture as it was.
 void renderPostview(android::QVD_PP& owner, unsigned char* buffer, const android::hdr_data_type& request) {
   rawIndex = 0;
-  __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: Postview size %d x %d", request.postviewWidth,
-                      request.postviewHeight);
+  const UTIL_SIZE size{request.postviewWidth, request.postviewHeight};
+  __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: Postview size %d x %d", size.width, size.height);
+  if (beyondImageLimit(kQvdTag, "[HDR] @ handleHDRPicture: postview size", size.width, size.height)) {
+    return releaseCapture();
+  }
   QXHDR2* const hdr = fusionOf(owner);
   if (hdr == nullptr) return;
   orba_destroyImage(std::exchange(qvdHDRPostviewImage, nullptr));
-  if (ZOL_FAILED(createResultImage(request.postviewWidth, request.postviewHeight, &qvdHDRPostviewImage)) ||
+  if (ZOL_FAILED(createResultImage(size.width, size.height, &qvdHDRPostviewImage)) ||
       ZOL_FAILED(setExtendedOptions(hdr))) {
     releaseCapture();
     return;
@@ -172,7 +177,9 @@ void renderPostview(android::QVD_PP& owner, unsigned char* buffer, const android
     return;
   }
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: [KPI] after hdr generate postview");
-  if (buffer != nullptr) std::memcpy(buffer, qvdHDRPostviewImage->buffer->data, frameBytes(*qvdHDRPostviewImage));
+  if (buffer == nullptr) return;
+  std::memcpy(buffer, qvdHDRPostviewImage->buffer->data, frameBytes(*qvdHDRPostviewImage));
+  pictureWritten = size;
 }
 
 /// The size of the full render: the fusion's own unless it lost more than a tenth of a side, at most the picture's,
@@ -184,13 +191,15 @@ ZOLERROR fullRenderSize(QXHDR2* hdr, const android::hdr_data_type& request, UTIL
     __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: get RenderSize failed, res: %d", result);
     return result;
   }
-  if (size.width < request.pictureWidth * 0.9 || size.height < request.pictureHeight * 0.9) {
+  if (size.width < request.pictureWidth * kLeastRenderShare ||
+      size.height < request.pictureHeight * kLeastRenderShare) {
     __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: render size w %d h %d is too small!!!", size.width,
                         size.height);
     size = {request.pictureWidth, request.pictureHeight};
   }
   // The buffer holds a frame of the picture size, which exposures of another size could exceed.
-  size = {std::min(size.width, request.pictureWidth) & ~15, std::min(size.height, request.pictureHeight) & ~15};
+  size = {roundDown(std::min(size.width, request.pictureWidth), kRenderMultiple),
+          roundDown(std::min(size.height, request.pictureHeight), kRenderMultiple)};
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: render size w %d h %d", size.width, size.height);
   return ZOLERR_OK;
 }
@@ -198,6 +207,10 @@ ZOLERROR fullRenderSize(QXHDR2* hdr, const android::hdr_data_type& request, UTIL
 /// Writes the fused picture into the buffer and its size into the request. The capture ends either way.
 void renderFullPicture(android::QVD_PP& owner, unsigned char* buffer, android::hdr_data_type& request) {
   rawIndex = 0;
+  if (beyondImageLimit(kQvdTag, "[HDR] @ handleHDRPicture: picture size", request.pictureWidth,
+                       request.pictureHeight)) {
+    return releaseCapture();
+  }
   QXHDR2* const hdr = fusionOf(owner);
   if (hdr == nullptr) return;
   UTIL_SIZE size;
@@ -214,11 +227,12 @@ void renderFullPicture(android::QVD_PP& owner, unsigned char* buffer, android::h
       if (propertyNumber("persist.camera.hdr.debug") != 0) {
         // A dark bar in the chroma tells a debugging render.
         uint8_t* const chroma = buffer + sizeProduct(size.width, size.height);
-        std::memset(chroma, 0, 40);
-        std::memset(chroma + size.width / 2, 0, 40);
+        std::memset(chroma, 0, kDebugMarkBytes);
+        std::memset(chroma + size.width / 2, 0, kDebugMarkBytes);
       }
       request.outWidth = size.width;
       request.outHeight = size.height;
+      pictureWritten = size;
     }
   }
   releaseCapture();
@@ -260,7 +274,11 @@ int32_t QVD_PP::getHdrObject(QXHDR2** out) {
 }
 
 void QVD_PP::processHDRPicture(unsigned char* buffer, hdr_data_type* data) {
+  pictureWritten = {0, 0};
   if (data == nullptr) return;
+  // A record serves every capture, so a full picture's request clears the size before anything can fail: a failed
+  // capture must not look like the last good one.
+  if (data->mode == HDR_MODE_FULL_PICTURE) data->outWidth = data->outHeight = 0;
   const bool hasPicture = data->pictureWidth != 0 && data->pictureHeight != 0;
   const bool hasPostview = data->postviewWidth != 0 && data->postviewHeight != 0;
   switch (data->mode) {

@@ -4,6 +4,8 @@
 #include <numbers>
 #include <span>
 
+#include "analysis/image_math/histogram.h"
+#include "camera/frame.h"
 #include "camera/settings.h"
 #include "fotoquel/camera/tone.h"
 #include "foundation/support/checked.h"
@@ -15,7 +17,6 @@ namespace {
 constexpr int kLevels = 256;
 constexpr int kWhiteLevel = kLevels - 1;
 constexpr int kNeutralChroma = 128;
-using Histogram = std::array<uint32_t, kLevels>;
 using Table = std::array<uint8_t, kLevels>;
 
 constexpr int kFixedShift = 12;  // Tone and gain tables are 12-bit fixed point.
@@ -36,18 +37,8 @@ constexpr int kMarkBlocks = 9;
 
 double log2Of(double x) { return std::log(x) / std::numbers::ln2; }
 
-/// Counts the picture four bytes at a time, as the camera's own code does; a tail of up to three bytes is left out.
-Histogram histogramOf(std::span<const uint8_t> luma) {
-  Histogram histogram{};
-  const size_t counted = luma.size() / 4 * 4;
-  for (size_t i = 0; i < counted; i += 4) {
-    ++histogram[luma[i]];
-    ++histogram[luma[i + 1]];
-    ++histogram[luma[i + 2]];
-    ++histogram[luma[i + 3]];
-  }
-  return histogram;
-}
+/// The histogram of the picture taken four bytes at a time: a tail of up to three bytes is left out.
+Histogram histogramByFours(std::span<const uint8_t> luma) { return histogramOf(luma.first(luma.size() / 4 * 4)); }
 
 void applyTable(std::span<uint8_t> luma, const Table& table) {
   for (uint8_t& p : luma) p = table[p];
@@ -107,8 +98,10 @@ Table whiteStretch(int low, int high, int darkest, int white) {
 using namespace fotoquel;
 
 extern "C" int lowlightDetection(unsigned char* luma, int width, int height) {
-  if (luma == nullptr || width <= 0 || height <= 0) return 0;
-  const Histogram histogram = histogramOf({luma, static_cast<size_t>(sizeProduct(width, height))});
+  if (luma == nullptr || width <= 0 || height <= 0 || beyondImageLimit(kToneTag, "[VELTA] detection:", width, height)) {
+    return 0;
+  }
+  const Histogram histogram = histogramByFours({luma, static_cast<size_t>(sizeProduct(width, height))});
   uint32_t shadows = 0, upToMidGrey = 0;
   for (int k = 0; k <= kMidGrey; ++k) (k <= kShadowLevel ? shadows : upToMidGrey) += histogram[k];
   upToMidGrey += shadows;
@@ -122,7 +115,10 @@ extern "C" int lowlightDetection(unsigned char* luma, int width, int height) {
 
 extern "C" void real_lowlight(unsigned char* buffer, int width, int height) {
   // The chroma loop takes whole 2 x 2 blocks.
-  if (buffer == nullptr || width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) return;
+  if (buffer == nullptr || width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0 ||
+      beyondImageLimit(kToneTag, "[VELTA][HDR] TR:", width, height)) {
+    return;
+  }
   const int64_t n = static_cast<int64_t>(width) * height;
   const std::span<uint8_t> luma(buffer, static_cast<size_t>(n));
   OwnedArray<uint8_t> input;
@@ -136,7 +132,7 @@ extern "C" void real_lowlight(unsigned char* buffer, int width, int height) {
   for (int i = 0; i < kLevels; ++i) logOf[i] = std::log(i + 1.0);
   double logSum = 0;
   for (const uint8_t p : luma) logSum += logOf[p];
-  const Histogram histogram = histogramOf(luma);
+  const Histogram histogram = histogramByFours(luma);
   const Levels levels = levelsOf(histogram, n);
   // A picture of one level has no range to map.
   if (levels.darkest == levels.brightest) return;

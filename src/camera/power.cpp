@@ -2,7 +2,11 @@
 #include <cstring>
 #include <span>
 
+#include "camera/frame.h"
+#include "camera/settings.h"
 #include "fotoquel/camera/tone.h"
+
+using namespace fotoquel;
 
 extern "C" double powAcc(double a, double b) {
   // The upper word of a double is nearly a linear function of its logarithm, so scaling it by b raises to b.
@@ -18,7 +22,9 @@ extern "C" double powAcc(double a, double b) {
 }
 
 extern "C" void gammaStd(unsigned char* luma, int width, int height) {
-  if (luma == nullptr || width <= 0 || height <= 0) return;
+  if (luma == nullptr || width <= 0 || height <= 0 || beyondImageLimit(kToneTag, "[VELTA] gamma:", width, height)) {
+    return;
+  }
   std::array<uint8_t, 256> table;
   for (int i = 0; i < 256; ++i)
     table[i] = static_cast<uint8_t>(static_cast<unsigned>(std::pow(i / 255.0, 0.8) * 255.0));

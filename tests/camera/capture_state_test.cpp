@@ -1,3 +1,5 @@
+#include <array>
+
 #include "fotoquel/camera/hdr_capture.h"
 #include "fotoquel/camera/tone.h"
 #include "tests/camera/camera_rig.h"
@@ -111,42 +113,74 @@ TEST(CaptureState, RequestsThatCannotBeServedEndTheCapture) {
   }
 }
 
-TEST(ToneSteps, FollowARequestOverTheSizeThatItNames) {
+TEST(ToneSteps, NeverTouchAPictureThatTheRequestDidNotWrite) {
   const Frame captured = frameOf(scene(64, 48));
-  Frame stretched = captured;
+  const android::hdr_data_type requests[] = {
+      {.mode = 3, .outWidth = 32, .outHeight = 24, .pictureWidth = 64, .pictureHeight = 48},
+      {.mode = 2, .outWidth = 32, .outHeight = 24, .pictureWidth = 64, .pictureHeight = 48},
+      {.mode = 2, .outWidth = 32, .outHeight = 24, .pictureWidth = 0, .pictureHeight = 48},
+      {.mode = 1, .outWidth = 32, .outHeight = 24, .postviewWidth = 32, .postviewHeight = 24},
+      {.mode = 1, .postviewWidth = 32, .postviewHeight = 0},
+  };
+  for (const char* dotr : {"0", "1"}) {
+    ScopedProperty dotrProperty("persist.camera.hdr.dotr", dotr);
+    for (const android::hdr_data_type& request : requests) {
+      Frame frame = captured;
+      android::hdr_data_type copy = request;
+      android::Fotoquel fotoquel;
+      CapturedLog log;
+      fotoquel.handleHDRPicture(frame.data(), &copy);
+      EXPECT_EQ(frame.bytes, captured.bytes) << int{request.mode};
+      EXPECT_EQ(log.text().find("ToneCurve"), std::string::npos) << int{request.mode};
+      // A full picture's request tells that it wrote none.
+      EXPECT_EQ(copy.outWidth, request.mode == 2 ? 0 : request.outWidth);
+      EXPECT_EQ(copy.outHeight, request.mode == 2 ? 0 : request.outHeight);
+    }
+  }
+}
+
+/// Three exposures of one scene that fuse, darkest first.
+std::array<Frame, 3> smallBracket() {
+  std::array<Frame, 3> frames;
+  const int offsets[] = {-40, 0, 50};
+  for (int i = 0; i < 3; ++i) {
+    frames[i] = frameOf(scene(128, 96, 4));
+    for (uint8_t& luma : frames[i].lumaPlane()) luma = clampToByte(luma + offsets[i]);
+  }
+  return frames;
+}
+
+TEST(ToneSteps, FollowAWrittenPostviewOverItsSize) {
+  const auto postviewOf = [](const char* dotr, const char* nocontrast, std::string* text = nullptr) {
+    ScopedProperty dotrProperty("persist.camera.hdr.dotr", dotr),
+        contrastProperty("persist.camera.hdr.nocontrast", nocontrast);
+    std::array<Frame, 3> frames = smallBracket();
+    android::Fotoquel fotoquel;
+    for (Frame& frame : frames) {
+      android::hdr_data_type request = exposureRequest(frame);
+      fotoquel.handleHDRPicture(frame.data(), &request);
+    }
+    Frame postview{32, 24};
+    android::hdr_data_type request{.mode = android::HDR_MODE_POSTVIEW, .postviewWidth = 32, .postviewHeight = 24};
+    CapturedLog log;
+    fotoquel.handleHDRPicture(postview.data(), &request);
+    if (text != nullptr) *text = log.text();
+    return postview.bytes;
+  };
+  const Bytes fused = postviewOf("0", "1");
+  Bytes stretched = fused;
   contrastAutoEnhance(stretched.data(), 32, 24);
+  ASSERT_NE(stretched, fused);
   const struct {
-    android::hdr_data_type request;
     const char *dotr, *nocontrast;
-    bool nullBuffer;
     bool stretches;
     bool runs;  // The tone steps, of which the low-light one finds nothing dark.
   } cases[] = {
-      // clang-format off
-      // An unknown mode, or a failed full render, still stretches what the output size names.
-      {{.mode = 3, .outWidth = 32, .outHeight = 24, .pictureWidth = 64, .pictureHeight = 48}, nullptr, nullptr, false, true, true},
-      {{.mode = 2, .outWidth = 32, .outHeight = 24, .pictureWidth = 64, .pictureHeight = 48}, "0", "0", false, true, true},
-      {{.mode = 2, .outWidth = 32, .outHeight = 24, .pictureWidth = 64, .pictureHeight = 48}, "0", "1", false, false, false},
-      {{.mode = 2, .outWidth = 32, .outHeight = 24, .pictureWidth = 64, .pictureHeight = 48}, "1", "1", false, false, true},
-      // Nothing is known to fit: an output larger than the picture, an empty side, no buffer.
-      {{.mode = 2, .outWidth = 66, .outHeight = 24, .pictureWidth = 64, .pictureHeight = 48}, nullptr, nullptr, false, false, false},
-      {{.mode = 3, .outWidth = 32, .outHeight = -24, .pictureWidth = 64, .pictureHeight = 48}, nullptr, nullptr, false, false, false},
-      {{.mode = 3, .outWidth = 32, .outHeight = 24, .pictureWidth = 64, .pictureHeight = 48}, nullptr, nullptr, true, false, false},
-      {{.mode = 1, .postviewWidth = 32, .postviewHeight = 0}, nullptr, nullptr, false, false, false},
-      // clang-format on
-  };
-  for (const auto& [request, dotr, nocontrast, nullBuffer, stretches, runs] : cases) {
-    ScopedProperty dotrProperty("persist.camera.hdr.dotr", dotr),
-        contrastProperty("persist.camera.hdr.nocontrast", nocontrast);
-    Frame frame = captured;
-    android::hdr_data_type copy = request;
-    android::Fotoquel fotoquel;
-    CapturedLog log;
-    fotoquel.handleHDRPicture(nullBuffer ? nullptr : frame.data(), &copy);
-    EXPECT_EQ(frame.bytes, stretches ? stretched.bytes : captured.bytes)
-        << int{request.mode} << " " << request.outWidth;
-    EXPECT_EQ(log.text().find("I/Fotoquel: [HDR] ToneCurve => 32x24\n") != std::string::npos, runs)
-        << int{request.mode} << " " << request.outWidth;
+      {nullptr, nullptr, true, true}, {"0", "0", true, true}, {"0", "1", false, false}, {"1", "1", false, true}};
+  for (const auto& [dotr, nocontrast, stretches, runs] : cases) {
+    std::string text;
+    EXPECT_EQ(postviewOf(dotr, nocontrast, &text), stretches ? stretched : fused) << dotr << " " << nocontrast;
+    EXPECT_EQ(text.find("I/Fotoquel: [HDR] ToneCurve => 32x24\n") != std::string::npos, runs) << dotr << nocontrast;
   }
 }
 

@@ -151,7 +151,8 @@ TEST(Capture, AShiftOfOverATenthOfASideGivesNoPicture) {
   CapturedLog log;
   const Result result = capture(fotoquel, bracket);
   const std::string text = log.text();
-  EXPECT_EQ(result.outWidth, -1);
+  EXPECT_EQ(result.outWidth, 0);
+  EXPECT_EQ(result.outHeight, 0);
   EXPECT_NE(text.find("is too small!!!"), std::string::npos);
   EXPECT_NE(text.find("render size w 320 h 240\n"), std::string::npos);
   EXPECT_NE(text.find("render Raw failed, res: 14"), std::string::npos);
@@ -255,6 +256,47 @@ TEST(Capture, AfterAnyMishapTheNextCaptureIsRight) {
   }
 }
 
+// The camera service keeps one record for every capture. After a good capture, one that fuses nothing (three equal
+// frames have no order) must say so, and leave the buffers that it did not write as they were.
+TEST(Capture, AFailedCaptureAfterAGoodOneWithTheSameRecordWritesNoSizeAndTouchesNothing) {
+  android::Fotoquel fotoquel;
+  android::hdr_data_type request{.postviewWidth = kPostviewWidth,
+                                 .postviewHeight = kPostviewHeight,
+                                 .pictureWidth = kWidth,
+                                 .pictureHeight = kHeight};
+  const auto run = [&](Bracket bracket, Frame& postview, Frame& picture) {
+    for (Frame& frame : bracket.frames) {
+      request.mode = android::HDR_MODE_ADD_EXPOSURE;
+      request.vuOffset = frame.vuOffset();
+      fotoquel.handleHDRPicture(frame.data(), &request);
+    }
+    request.mode = android::HDR_MODE_POSTVIEW;
+    fotoquel.handleHDRPicture(postview.data(), &request);
+    request.mode = android::HDR_MODE_FULL_PICTURE;
+    fotoquel.handleHDRPicture(picture.data(), &request);
+  };
+  // What the buffers held before: pictures with a range to stretch.
+  const Frame oldPostview = frameOf(scene(kPostviewWidth, kPostviewHeight, 8)), oldPicture = exposure(0, 0, 0);
+
+  Frame postview = oldPostview, picture = oldPicture;
+  run(shakenBracket(), postview, picture);
+  ASSERT_GT(request.outWidth, 0);
+  ASSERT_NE(postview.bytes, oldPostview.bytes);
+
+  const Frame same = exposure(0, 0, 0);
+  postview = oldPostview, picture = oldPicture;
+  CapturedLog log;
+  run({{same, same, same}}, postview, picture);
+  const std::string text = log.text();
+  EXPECT_NE(text.find("render Raw failed, res: 3"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ToneCurve"), std::string::npos);
+  EXPECT_EQ(request.outWidth, 0);
+  EXPECT_EQ(request.outHeight, 0);
+  EXPECT_EQ(postview.bytes, oldPostview.bytes);
+  EXPECT_EQ(picture.bytes, oldPicture.bytes);
+  EXPECT_EQ(pHdrObject, nullptr);
+}
+
 /// Whether `bytes` are all zero, as the caller's buffers are before a request.
 bool untouched(std::span<const uint8_t> bytes) {
   return std::ranges::all_of(bytes, [](uint8_t byte) { return byte == 0; });
@@ -310,9 +352,9 @@ TEST(Capture, AnAllocationThatFailsEndsCleanlyAndTheSameCaptureThenSucceeds) {
 
       for (int i = 0; i < 3; ++i) ASSERT_EQ(bracket.frames[i].bytes, captured.frames[i].bytes) << "allocation " << nth;
       ASSERT_TRUE(untouched(result.postview) || result.postview == fresh.postview) << "allocation " << nth;
-      const bool pictureWritten = result.outWidth != -1;
+      const bool pictureWritten = result.outWidth != 0;
       ASSERT_TRUE(pictureWritten ? result.picture == fresh.picture && result.outHeight == fresh.outHeight
-                                 : untouched(result.picture) && result.outHeight == -1)
+                                 : untouched(result.picture) && result.outHeight == 0)
           << "allocation " << nth;
       if (!injected) {
         ASSERT_EQ(result, fresh);

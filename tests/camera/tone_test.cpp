@@ -1,4 +1,7 @@
+#include <sys/mman.h>
+
 #include <cmath>
+#include <functional>
 
 #include "fotoquel/camera/tone.h"
 #include "tests/camera/camera_rig.h"
@@ -148,6 +151,62 @@ TEST(ToneHelpers, PowersAndGamma) {
   gammaStd(luma.data(), 2, 2);
   EXPECT_EQ(luma, (Bytes{0, static_cast<uint8_t>(std::pow(128 / 255.0, 0.8) * 255.0), 255,
                          static_cast<uint8_t>(std::pow(64 / 255.0, 0.8) * 255.0)}));
+}
+
+// No buffer length comes with a picture: a side beyond the image limit is refused, and logged, before a byte is
+// read. The pictures lie over a mapping with no pages behind it, so that any read would fault.
+TEST(ToneHelpers, RefuseSidesBeyondTheImageLimitBeforeReadingAnything) {
+  const size_t bytes = 1 << 20;
+  void* const mapping = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapping, MAP_FAILED);
+  auto* const nothing = static_cast<unsigned char*>(mapping);
+  using Call = std::function<void(int, int)>;
+  android::Fotoquel fotoquel;
+  const struct {
+    const char* name;
+    Call call;
+    const char* logged;
+  } calls[] = {
+      {"contrast", [&](int w, int h) { contrastAutoEnhance(nothing, w, h); }, "E/TR: [VELTA] contrast: "},
+      {"detection", [&](int w, int h) { EXPECT_EQ(lowlightDetection(nothing, w, h), 0); }, "E/TR: [VELTA] detection: "},
+      {"low light", [&](int w, int h) { real_lowlight(nothing, w, h); }, "E/TR: [VELTA][HDR] TR: "},
+      {"gamma", [&](int w, int h) { gammaStd(nothing, w, h); }, "E/TR: [VELTA] gamma: "},
+      {"handleContrastEnhance", [&](int w, int h) { fotoquel.handleContrastEnhance(nothing, w, h); }, "E/TR: "},
+      {"handleLowlight", [&](int w, int h) { fotoquel.handleLowlight(nothing, w, h); }, "E/TR: "},
+      // The tone steps followed even a postview that was not made.
+      {"postview without exposures",
+       [&](int w, int h) {
+         android::hdr_data_type request{.mode = android::HDR_MODE_POSTVIEW, .postviewWidth = w, .postviewHeight = h};
+         fotoquel.handleHDRPicture(nothing, &request);
+       },
+       "E/QVD_PP: [HDR] @ handleHDRPicture: postview size "},
+      {"exposure",
+       [&](int w, int h) {
+         android::hdr_data_type request{.mode = 0, .pictureWidth = w, .pictureHeight = h, .vuOffset = 0};
+         fotoquel.handleHDRPicture(nothing, &request);
+       },
+       "E/QVD_PP: [HDR] @ handleHDRPicture: picture size "},
+      {"denoise",
+       [&](int w, int h) {
+         android::postproc_data_type info{1600, w, h, 0, 0, 0};
+         fotoquel.handleAutoEnhance(nothing, &info);
+       },
+       "E/QVD_PP: postProcess, size "},
+  };
+  // Over 2^31 pixels, over 2^32 (which wraps to 0 in 32 bits), and one side just too long.
+  const UTIL_SIZE sizes[] = {{46342, 46342}, {65536, 65536}, {ZOLIMAGE_MAX_SIDE + 2, 16}, {16, ZOLIMAGE_MAX_SIDE + 2}};
+  for (const auto& [name, call, logged] : calls) {
+    for (const UTIL_SIZE size : sizes) {
+      CapturedLog log;
+      call(size.width, size.height);
+      const std::string text = log.text();
+      const std::string expected =
+          std::to_string(size.width) + " x " + std::to_string(size.height) + " is beyond the image limit of 16384";
+      EXPECT_NE(text.find(logged), std::string::npos) << name << "\n" << text;
+      EXPECT_NE(text.find(expected), std::string::npos) << name << "\n" << text;
+    }
+  }
+  munmap(mapping, bytes);
 }
 
 }  // namespace
