@@ -26,7 +26,8 @@ namespace android {
 /** The request of an HDR call. */
 struct hdr_data_type {
   uint8_t mode;     /**< An hdr_mode. */
-  int32_t outWidth; /**< Written by a full render with the size of the picture that it wrote into the buffer. */
+  int32_t outWidth; /**< Written by every full-picture request: the size of the picture that it wrote into the
+                         buffer, 0 x 0 when it wrote none. */
   int32_t outHeight;
   int32_t postviewWidth;
   int32_t postviewHeight;
@@ -111,10 +112,10 @@ class FOTOQUEL_API Fotoquel {
   Fotoquel(const Fotoquel&) = delete;
   Fotoquel& operator=(const Fotoquel&) = delete;
 
-  /** Runs the request, then, for a postview or a full picture, the tone steps on the buffer: the low-light tone
-   *  mapping when the property "persist.camera.hdr.dotr" is 1 and the postview looked dark, then the contrast
-   *  stretch unless "persist.camera.hdr.nocontrast" is 1. They are skipped for a NULL buffer, a size with a side
-   *  under 1, and an output size larger than the picture. */
+  /** Runs the request, then, over a postview or a full picture that it wrote, the tone steps on the buffer: the
+   *  low-light tone mapping when the property "persist.camera.hdr.dotr" is 1 and the postview looked dark, then the
+   *  contrast stretch unless "persist.camera.hdr.nocontrast" is 1. A request that wrote no picture leaves the buffer
+   *  as it was. A side beyond ZOLIMAGE_MAX_SIDE is refused, and logged as an error, before the buffer is read. */
   void handleHDRPicture(unsigned char* buffer, void* data);
   void handleAutoEnhance(unsigned char* buffer, void* data);
   void setParameters(CameraParameters params);

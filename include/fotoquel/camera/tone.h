@@ -1,6 +1,6 @@
 /** @file
  *  Tone curves on YVU 4:2:0 semi-planar pictures, in place. They report nothing, and leave a picture that they
- *  cannot handle as it is. */
+ *  cannot handle as it is: a side beyond ZOLIMAGE_MAX_SIDE is logged as an error, and nothing is read. */
 #pragma once
 
 #include "fotoquel/foundation/api.h"
