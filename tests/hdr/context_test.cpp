@@ -12,18 +12,19 @@ using Lumas = std::function<uint8_t(int, int)>;
 
 /// Views over three frames of the given luma, and a map to write weights into.
 struct Three {
-  explicit Three(const std::array<Lumas, 3>& lumas) {
+  explicit Three(const std::array<Lumas, 3>& lumas, int width = kSide, int height = kSide) {
+    const int area = width * height;
     for (int i = 0; i < 3; ++i) {
-      frames[i] = std::make_unique<Frame>(kSide, kSide);
+      frames[i] = std::make_unique<Frame>(width, height);
       frames[i]->fill(
           lumas[i], [](int, int) { return uint8_t{128}; }, [](int, int) { return uint8_t{128}; });
       const ZOLIMAGE& image = *frames[i]->image();
-      uint8_t* planes[] = {image.buffer->data, image.buffer->data + kSide * kSide,
-                           image.buffer->data + kSide * kSide * 5 / 4};
-      const uint32_t scanlines[] = {kSide, kSide / 2, kSide / 2};
-      EXPECT_OK(qxbitmaputil_initFromDataPlanar(planes, scanlines, kSide, kSide, UTIL_COLORMODE_YUV420P, &views[i]));
+      uint8_t* planes[] = {image.buffer->data, image.buffer->data + area, image.buffer->data + area * 5 / 4};
+      const auto half = static_cast<uint32_t>(width / 2);
+      const uint32_t scanlines[] = {static_cast<uint32_t>(width), half, half};
+      EXPECT_OK(qxbitmaputil_initFromDataPlanar(planes, scanlines, width, height, UTIL_COLORMODE_YUV420P, &views[i]));
     }
-    EXPECT_OK(qxbitmap_create(kSide, kSide, UTIL_COLORMODE_GRAY8, map.receive()));
+    EXPECT_OK(qxbitmap_create(width, height, UTIL_COLORMODE_GRAY8, map.receive()));
   }
 
   uint8_t at(int x, int y) const { return map->planes[0].data[y * map->planes[0].scanline + x]; }
@@ -144,6 +145,146 @@ TEST(Context, GhostMaskNamesOneExposurePerPixel) {
   ASSERT_OK(hdr2_createContext(second.receive(), blown.views));
   ASSERT_OK(hdr2_ghostSelectionMask(second.get(), nullptr, 0, blown.map.get()));
   EXPECT_EQ(blown.at(3, 3), 255);
+}
+
+/// The label map of three exposures as the rules read, and how often each rule decided.
+struct LabelModel {
+  explicit LabelModel(const std::array<const Frame*, 3>& frames) {
+    const int width = frames[0]->width(), height = frames[0]->height();
+    std::array<std::array<int, 256>, 3> histograms{};
+    std::array<int, 3> medians{};
+    for (int i = 0; i < 3; ++i) {
+      const Frame& frame = *frames[i];
+      for (int y = 0; y < height; y += 4) {
+        for (int x = 0; x < width; x += 4) ++histograms[i][frame.y(x, y)];
+      }
+      const int target = (width / 4) * (height / 4) / 2;
+      for (int sum = 0; sum < target;) sum += histograms[i][medians[i]++];
+    }
+    int d = 0, b = 0, best = 0;
+    for (int i = 1; i < 3; ++i) {
+      if (medians[i] < medians[d]) d = i;
+      if (medians[i] > medians[b]) b = i;
+      if (std::abs(medians[i] - 128) < std::abs(medians[best] - 128)) best = i;
+    }
+    const int m = 3 - d - b;
+    rank[d] = 0, rank[m] = 1, rank[b] = 2;
+    // The first level of `to` whose count from 0 reaches the count of `from` below 230.
+    const auto match = [&](int from, int to) {
+      int count = 0, k = 0;
+      for (int level = 0; level < 230; ++level) count += histograms[from][level];
+      while (count > 0) count -= histograms[to][k++];
+      return k;
+    };
+    const int tMD = match(m, d), tBM = match(b, m);
+    bestRank = rank[best];
+    labels = std::vector<int>(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int yd = frames[d]->y(x, y), ym = frames[m]->y(x, y), yb = frames[b]->y(x, y);
+        int rule = 0, label = 0x40;
+        if (best == b) {
+          if (yb <= 230)
+            rule = 1, label = 0x80;
+          else if (ym > 230 && yd >= tMD)
+            rule = 2, label = 0x00;
+          else if (ym < tBM)
+            rule = 3, label = 0x80;
+        } else if (best == m) {
+          const bool brightest = ym < tBM && yb<230, darkest = ym> 230 && yd > tMD;
+          const bool tail = x >= width / 16 * 16;
+          if (brightest && darkest)
+            rule = tail ? 4 : 3, label = tail ? 0x00 : 0x80;
+          else if (brightest)
+            rule = 1, label = 0x80;
+          else if (darkest)
+            rule = 2, label = 0x00;
+        } else {
+          if (yd >= tMD)
+            rule = 1, label = 0x00;
+          else if (ym < tBM && yb <= 230)
+            rule = 2, label = 0x80;
+          else if (ym > 230)
+            rule = 3, label = 0x00;
+        }
+        labels[static_cast<size_t>(y) * width + x] = label;
+        ++decided[rule];
+      }
+    }
+  }
+
+  int rank[3] = {};
+  int bestRank = 0;
+  std::vector<int> labels;
+  std::array<int, 5> decided{};  ///< By rule, in the order the rules are tried; 0 for the middle exposure.
+};
+
+/// A luma drawn from a few ranges, each with its share in percent.
+struct Mixture {
+  struct Part {
+    int percent, low, high;
+  };
+  std::vector<Part> parts;
+
+  Lumas draw(uint64_t seed) const {
+    return [this, seed](int x, int y) {
+      Random random(seed * 1000003u + static_cast<uint64_t>(y) * 4099u + static_cast<uint64_t>(x));
+      random.next();
+      int pick = random.between(0, 99);
+      for (const Part& part : parts) {
+        if (pick < part.percent) return static_cast<uint8_t>(random.between(part.low, part.high));
+        pick -= part.percent;
+      }
+      return static_cast<uint8_t>(parts.back().high);
+    };
+  }
+};
+
+TEST(Context, LabelsFollowTheRulesOfTheExposureClosestToMidGrey) {
+  constexpr int kWidth = 70, kHeight = 36;  // Six columns past the blocks of 16.
+  const struct {
+    const char* why;
+    std::array<Mixture, 3> exposures;  ///< In the order of adding.
+    int bestRank;
+    int rules;  ///< That can decide for this best exposure, besides the middle.
+  } cases[] = {
+      // The middle one has fewer samples below 231 than the brightest below 230, so that a blown-out middle can lie
+      // under its matched level, and both its tests hold.
+      {"middle best, brightest added first",
+       {Mixture{{{70, 150, 229}, {30, 231, 255}}}, Mixture{{{60, 10, 90}, {40, 120, 255}}},
+        Mixture{{{55, 80, 120}, {45, 231, 245}}}},
+       1,
+       4},
+      {"brightest best",
+       {Mixture{{{60, 10, 50}, {40, 100, 255}}}, Mixture{{{60, 40, 100}, {40, 180, 255}}},
+        Mixture{{{60, 100, 140}, {40, 231, 255}}}},
+       2,
+       3},
+      {"darkest best, added last",
+       {Mixture{{{60, 150, 180}, {40, 200, 255}}}, Mixture{{{60, 200, 229}, {40, 231, 255}}},
+        Mixture{{{60, 100, 130}, {40, 140, 255}}}},
+       0,
+       3},
+  };
+  for (const auto& [why, exposures, bestRank, rules] : cases) {
+    SCOPED_TRACE(why);
+    Three three({exposures[0].draw(1), exposures[1].draw(2), exposures[2].draw(3)}, kWidth, kHeight);
+    const LabelModel model({three.frames[0].get(), three.frames[1].get(), three.frames[2].get()});
+    EXPECT_EQ(model.bestRank, bestRank);
+    for (int rule = 0; rule <= rules; ++rule) EXPECT_GT(model.decided[rule], 0) << "rule " << rule;
+    OwnedContext context;
+    ASSERT_OK(hdr2_createContext(context.receive(), three.views));
+    for (uint32_t index = 0; index < 3; ++index) {
+      ASSERT_OK(hdr2_ghostSelectionMask(context.get(), nullptr, index, three.map.get()));
+      const int wanted = model.rank[index] * 0x40;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const int expected = model.labels[static_cast<size_t>(y) * kWidth + x] == wanted ? 255 : 0;
+          ASSERT_EQ(three.at(x, y), expected) << "source " << index << " at " << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(Context, EqualMediansHaveNoOrder) {

@@ -25,6 +25,7 @@ class Frame {
   Bytes& bytes() { return bytes_; }
 
   uint8_t& y(int x, int row) { return bytes_[static_cast<size_t>(row) * width() + x]; }
+  uint8_t y(int x, int row) const { return bytes_[static_cast<size_t>(row) * width() + x]; }
   uint8_t& u(int x, int row) { return chroma(x, row, 0); }
   uint8_t& v(int x, int row) { return chroma(x, row, 1); }
 
