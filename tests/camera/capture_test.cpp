@@ -1,10 +1,13 @@
+#include <array>
 #include <cmath>
 #include <functional>
 
+#include "fotoquel/analysis/hdr_pyramid.h"
 #include "fotoquel/camera/hdr_capture.h"
 #include "fotoquel/camera/tone.h"
 #include "fotoquel/session/images.h"
 #include "tests/camera/camera_rig.h"
+#include "tests/hdr/label_model.h"
 #include "tests/support/check.h"
 #include "tests/support/heap.h"
 
@@ -295,6 +298,99 @@ TEST(Capture, AFailedCaptureAfterAGoodOneWithTheSameRecordWritesNoSizeAndTouches
   EXPECT_EQ(postview.bytes, oldPostview.bytes);
   EXPECT_EQ(picture.bytes, oldPicture.bytes);
   EXPECT_EQ(pHdrObject, nullptr);
+}
+
+/// The full picture of a bracket whose exposures differ by a luma offset alone, as the capture's steps read. With
+/// equal differences between neighbours the exposures' direction fields are equal at every level, so that the
+/// registration keeps every offset at 0 and the valid area is the whole frame. The sums of the weighted pyramids
+/// come from the accumulation pyramid, which its own tests hold to a model of its rules.
+Bytes modelFullPicture(std::array<Frame, 3>& frames, int outWidth, int outHeight) {
+  constexpr int kTextureLevels = 5;
+  const int width = frames[0].width, halfWidth = outWidth / 2, halfHeight = outHeight / 2;
+  // The valid area, cropped to the aspect of the output and rounded down to even, gives its top left.
+  UTIL_RECT area{0, 0, width, frames[0].height};
+  if (outWidth <= area.width * outHeight / area.height) {
+    const int cropped = outWidth * area.height / outHeight;
+    area.x += (area.width - cropped) / 2, area.width = cropped;
+  } else {
+    const int cropped = outHeight * area.width / outWidth;
+    area.y += (area.height - cropped) / 2, area.height = cropped;
+  }
+  // The views: that part of each frame, its chroma split into U and V planes.
+  std::array<Plane<const uint8_t>, 3> lumas;
+  std::array<Bytes, 3> us, vs;
+  for (int i = 0; i < 3; ++i) {
+    lumas[i] = Plane<const uint8_t>{&frames[i].luma(area.x, area.y), outWidth, outHeight, width};
+    for (int y = 0; y < halfHeight; ++y) {
+      for (int x = 0; x < halfWidth; ++x) {
+        const uint8_t* vu = &frames[i].chroma(area.x / 2 * 2 + 2 * x, area.y / 2 * 2 + 2 * y);
+        vs[i].push_back(vu[0]);
+        us[i].push_back(vu[1]);
+      }
+    }
+  }
+  const LabelModel labels(lumas);
+  Owned<ZOLHDRPYRAMID, zolhdrpyramid_destroy> sums;
+  EXPECT_OK(
+      zolhdrpyramid_create_clear(outWidth, outHeight, UTIL_COLORMODE_GRAY16, UTIL_COLORMODE_GRAY16, sums.receive()));
+  const auto planarView = [&](uint8_t* y, ptrdiff_t yScanline, uint8_t* u, uint8_t* v) {
+    QXBITMAP view{UTIL_COLORMODE_YUV420P, outWidth, outHeight};
+    view.planes[0] = {static_cast<uint32_t>(yScanline), y};
+    view.planes[1] = {static_cast<uint32_t>(halfWidth), u};
+    view.planes[2] = {static_cast<uint32_t>(halfWidth), v};
+    return view;
+  };
+  for (int i = 0; i < 3; ++i) {
+    Bytes weight, ghost;
+    for (int y = 0; y < outHeight; ++y) {
+      for (int x = 0; x < outWidth; ++x) {
+        weight.push_back(static_cast<uint8_t>(129 - std::abs(lumas[i].at(x, y) - 128)));
+        ghost.push_back(labels.labels[static_cast<size_t>(y) * outWidth + x] == labels.rank[i] * 0x40 ? 255 : 0);
+      }
+    }
+    const QXBITMAP weightMap{
+        UTIL_COLORMODE_GRAY8, outWidth, outHeight, {{static_cast<uint32_t>(outWidth), weight.data()}}};
+    const QXBITMAP ghostMap{
+        UTIL_COLORMODE_GRAY8, outWidth, outHeight, {{static_cast<uint32_t>(outWidth), ghost.data()}}};
+    const QXBITMAP view = planarView(&frames[i].luma(area.x, area.y), width, us[i].data(), vs[i].data());
+    EXPECT_OK(zolhdrpyramid_addLaplacianPyramid(&view, &weightMap, &ghostMap, kTextureLevels, sums.get()));
+  }
+  // The camera's layout: the luma, then V and U in pairs.
+  Bytes fused(static_cast<size_t>(outWidth) * outHeight * 3 / 2), u(fused.size() / 6), v(fused.size() / 6);
+  QXBITMAP result = planarView(fused.data(), outWidth, u.data(), v.data());
+  EXPECT_OK(zolhdrpyramid_collapse_multiScaled(sums.get(), &result));
+  uint8_t* const chroma = fused.data() + static_cast<size_t>(outWidth) * outHeight;
+  for (size_t i = 0; i < u.size(); ++i) chroma[2 * i] = v[i], chroma[2 * i + 1] = u[i];
+  return fused;
+}
+
+TEST(Capture, FusesSmallFramesAsTheStepsOfTheCaptureRead) {
+  ScopedProperty noContrast("persist.camera.hdr.nocontrast", "1");
+  // The full picture's sides are the frame's rounded down to 16: all of it, or a part of another aspect.
+  for (const UTIL_SIZE size : {UTIL_SIZE{96, 64}, {100, 70}, {132, 80}}) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    const Frame scenery = frameOf(scene(size.width, size.height, 6));
+    std::array<Frame, 3> frames;
+    const int offsets[] = {-40, 0, 55};  // Nothing clips: the middle exposure spans 45 to 195.
+    for (int i = 0; i < 3; ++i) {
+      frames[i] = scenery;
+      for (uint8_t& luma : frames[i].lumaPlane()) luma = static_cast<uint8_t>(45 + luma * 150 / 255 + offsets[i]);
+    }
+    const int outWidth = size.width / 16 * 16, outHeight = size.height / 16 * 16;
+    std::array<Frame, 3> copies = frames;
+    const Bytes expected = modelFullPicture(copies, outWidth, outHeight);
+
+    android::Fotoquel fotoquel;
+    Bracket bracket{{frames[0], frames[1], frames[2]}};
+    addExposures(fotoquel, bracket);
+    const Result result = finishCapture(fotoquel, size.width, size.height, 32, 24);
+    ASSERT_EQ(result.outWidth, outWidth);
+    ASSERT_EQ(result.outHeight, outHeight);
+    EXPECT_EQ(Bytes(result.picture.begin(), result.picture.begin() + expected.size()), expected);
+    // Past the picture the buffer is as it was.
+    EXPECT_TRUE(
+        std::all_of(result.picture.begin() + expected.size(), result.picture.end(), [](uint8_t b) { return b == 0; }));
+  }
 }
 
 /// Whether `bytes` are all zero, as the caller's buffers are before a request.

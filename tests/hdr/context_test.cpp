@@ -2,6 +2,7 @@
 #include <array>
 
 #include "tests/hdr/hdr_rig.h"
+#include "tests/hdr/label_model.h"
 
 namespace fotoquel::test {
 namespace {
@@ -33,6 +34,8 @@ struct Three {
   QXIMAGEMERGE_VIEW views[3]{};
   OwnedBitmap map;
 };
+
+Plane<const uint8_t> lumaOf(const QXIMAGEMERGE_VIEW& view) { return planeOf(view, 0); }
 
 Lumas flat(uint8_t luma) {
   return [=](int, int) { return luma; };
@@ -147,78 +150,6 @@ TEST(Context, GhostMaskNamesOneExposurePerPixel) {
   EXPECT_EQ(blown.at(3, 3), 255);
 }
 
-/// The label map of three exposures as the rules read, and how often each rule decided.
-struct LabelModel {
-  explicit LabelModel(const std::array<const Frame*, 3>& frames) {
-    const int width = frames[0]->width(), height = frames[0]->height();
-    std::array<std::array<int, 256>, 3> histograms{};
-    std::array<int, 3> medians{};
-    for (int i = 0; i < 3; ++i) {
-      const Frame& frame = *frames[i];
-      for (int y = 0; y < height; y += 4) {
-        for (int x = 0; x < width; x += 4) ++histograms[i][frame.y(x, y)];
-      }
-      const int target = (width / 4) * (height / 4) / 2;
-      for (int sum = 0; sum < target;) sum += histograms[i][medians[i]++];
-    }
-    int d = 0, b = 0, best = 0;
-    for (int i = 1; i < 3; ++i) {
-      if (medians[i] < medians[d]) d = i;
-      if (medians[i] > medians[b]) b = i;
-      if (std::abs(medians[i] - 128) < std::abs(medians[best] - 128)) best = i;
-    }
-    const int m = 3 - d - b;
-    rank[d] = 0, rank[m] = 1, rank[b] = 2;
-    // The first level of `to` whose count from 0 reaches the count of `from` below 230.
-    const auto match = [&](int from, int to) {
-      int count = 0, k = 0;
-      for (int level = 0; level < 230; ++level) count += histograms[from][level];
-      while (count > 0) count -= histograms[to][k++];
-      return k;
-    };
-    const int tMD = match(m, d), tBM = match(b, m);
-    bestRank = rank[best];
-    labels = std::vector<int>(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const int yd = frames[d]->y(x, y), ym = frames[m]->y(x, y), yb = frames[b]->y(x, y);
-        int rule = 0, label = 0x40;
-        if (best == b) {
-          if (yb <= 230)
-            rule = 1, label = 0x80;
-          else if (ym > 230 && yd >= tMD)
-            rule = 2, label = 0x00;
-          else if (ym < tBM)
-            rule = 3, label = 0x80;
-        } else if (best == m) {
-          const bool brightest = ym < tBM && yb<230, darkest = ym> 230 && yd > tMD;
-          const bool tail = x >= width / 16 * 16;
-          if (brightest && darkest)
-            rule = tail ? 4 : 3, label = tail ? 0x00 : 0x80;
-          else if (brightest)
-            rule = 1, label = 0x80;
-          else if (darkest)
-            rule = 2, label = 0x00;
-        } else {
-          if (yd >= tMD)
-            rule = 1, label = 0x00;
-          else if (ym < tBM && yb <= 230)
-            rule = 2, label = 0x80;
-          else if (ym > 230)
-            rule = 3, label = 0x00;
-        }
-        labels[static_cast<size_t>(y) * width + x] = label;
-        ++decided[rule];
-      }
-    }
-  }
-
-  int rank[3] = {};
-  int bestRank = 0;
-  std::vector<int> labels;
-  std::array<int, 5> decided{};  ///< By rule, in the order the rules are tried; 0 for the middle exposure.
-};
-
 /// A luma drawn from a few ranges, each with its share in percent.
 struct Mixture {
   struct Part {
@@ -269,7 +200,7 @@ TEST(Context, LabelsFollowTheRulesOfTheExposureClosestToMidGrey) {
   for (const auto& [why, exposures, bestRank, rules] : cases) {
     SCOPED_TRACE(why);
     Three three({exposures[0].draw(1), exposures[1].draw(2), exposures[2].draw(3)}, kWidth, kHeight);
-    const LabelModel model({three.frames[0].get(), three.frames[1].get(), three.frames[2].get()});
+    const LabelModel model({lumaOf(three.views[0]), lumaOf(three.views[1]), lumaOf(three.views[2])});
     EXPECT_EQ(model.bestRank, bestRank);
     for (int rule = 0; rule <= rules; ++rule) EXPECT_GT(model.decided[rule], 0) << "rule " << rule;
     OwnedContext context;
