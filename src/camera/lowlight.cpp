@@ -92,6 +92,12 @@ Table whiteStretch(int low, int high, int darkest, int white) {
   return stretch;
 }
 
+/// Whether the mapping takes a picture: its chroma loop takes whole 2 x 2 blocks.
+bool canMap(const unsigned char* buffer, int width, int height) {
+  return buffer != nullptr && width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0 &&
+         !beyondImageLimit(kToneTag, "[VELTA][HDR] TR:", width, height);
+}
+
 }  // namespace
 }  // namespace fotoquel
 
@@ -114,11 +120,7 @@ extern "C" int lowlightDetection(unsigned char* luma, int width, int height) {
 }
 
 extern "C" void real_lowlight(unsigned char* buffer, int width, int height) {
-  // The chroma loop takes whole 2 x 2 blocks.
-  if (buffer == nullptr || width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0 ||
-      beyondImageLimit(kToneTag, "[VELTA][HDR] TR:", width, height)) {
-    return;
-  }
+  if (!canMap(buffer, width, height)) return;
   const int64_t n = static_cast<int64_t>(width) * height;
   const std::span<uint8_t> luma(buffer, static_cast<size_t>(n));
   OwnedArray<uint8_t> input;
