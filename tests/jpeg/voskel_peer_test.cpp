@@ -195,7 +195,7 @@ TEST(RandomAccessOnTheCorpus, EqualsSequentialDecoding) {
     ASSERT_EQ(ZOL_FAILED(decoding.created) ? decoding.created : voskel_prepareDecoder(decoding.get(), nullptr),
               sequential);
     if (ZOL_FAILED(sequential)) continue;
-    EXPECT_EQ(decoding.whole(), gatherer.picture);
+    EXPECT_EQ(gatherer.asBanded(decoding.whole()), gatherer.picture);
   }
 }
 
