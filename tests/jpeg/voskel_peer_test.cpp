@@ -64,6 +64,39 @@ TEST(RandomAccessAndLibjpeg, AgreeOnEverySamplingAndCoding) {
   }
 }
 
+TEST(RandomAccessAndLibjpeg, SampledScalesShowTheBlocksUnderTheirPixels) {
+  // A pixel of a component at 1/s shows the mean of the block that holds the first picture pixel of its sample, as
+  // libjpeg's coefficients give it. An MCU's samples keep their layout, so a chroma sample serves as many pixels as
+  // the luma has blocks to its one.
+  for (const Picture& picture : {scene(629, 397), scene(47, 45)}) {
+    for (const ORBA_COLORSPACING spacing :
+         {0x111111, 0x211111, 0x221111, 0x121111, 0x411111, 0x421111, 0x141111, 0x241111}) {
+      SCOPED_TRACE(testing::Message() << picture.width << " x " << picture.height << ", " << spacing);
+      const Bytes file = encodeWithLibjpeg(picture, {spacing, 90});
+      const std::vector<PeerCoefficients> components = readCoefficientsWithLibjpeg(file);
+      ASSERT_EQ(components.size(), 3u);
+      const Decoding decoding(file);
+      const UTIL_SIZE mcu{static_cast<int32_t>(spacing >> 20), static_cast<int32_t>(spacing >> 16 & 15)};
+      for (const int scale : {8, 16, 32, 48, 64, 128}) {
+        const Picture scaled = decoding.whole(scale);
+        for (int c = 0; c < 3; ++c) {
+          const PeerCoefficients& blocks = components[c];
+          const UTIL_SIZE span = c == 0 ? UTIL_SIZE{1, 1} : mcu;
+          for (int y = 0; y < scaled.height; ++y) {
+            for (int x = 0; x < scaled.width; ++x) {
+              const int column = roundDown(x, span.width) * scale / (8 * span.width);
+              const int row = roundDown(y, span.height) * scale / (8 * span.height);
+              const int dc = blocks.blocks[row * blocks.blocksPerRow + column][0];
+              ASSERT_EQ(scaled.at(x, y, c + 1), clampToByte((blocks.quantization[0] * dc + 1028) >> 3))
+                  << "scale " << scale << ", component " << c << " at " << x << ", " << y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(RandomAccessAndLibjpeg, ReducedScalesAreTheSequentialDecodersAndAnEighthIsExact) {
   for (const ORBA_COLORSPACING spacing : kSpacings) {
     const Bytes file = encodeWithLibjpeg(scene(131, 77), {spacing, 75});
