@@ -269,7 +269,7 @@ TEST(RandomAccess, ReadsAFileThroughAnotherDecodersHeader) {
 
 TEST(Preparation, GoesInStepsAndEndsForGood) {
   const Decoding stepped(largeFile());
-  EXPECT_EQ(voskel_getPrepareDecoderIterCount(stepped.get()), 1u);
+  EXPECT_EQ(voskel_getPrepareDecoderIterCount(stepped.get()), 2u);
   EXPECT_EQ(voskel_iterPrepareDecoder(stepped.get(), nullptr), ZOLERR_WRONG_STATE);
   ASSERT_OK(voskel_startPrepareDecoder(stepped.get()));
   EXPECT_OK(voskel_iterPrepareDecoder(stepped.get(), nullptr));

@@ -64,6 +64,32 @@ TEST(RandomAccessAndLibjpeg, AgreeOnEverySamplingAndCoding) {
   }
 }
 
+TEST(RandomAccessAndLibjpeg, PreparationTakesAboutTheStepsItEstimates) {
+  // A caller's progress must not reach its end long before the preparation does.
+  const struct {
+    UTIL_SIZE size;
+    JpegOptions options;
+  } cases[] = {
+      {{768, 512}, {.progressive = true}},
+      {{100, 70}, {.progressive = true}},
+      {{1001, 37}, {.spacing = ORBA_COLORSPACING_YUV400, .progressive = true}},
+      {{37, 1201}, {.spacing = ORBA_COLORSPACING_YUV444, .progressive = true}},
+      {{768, 512}, {}},
+      {{512, 512}, {.spacing = ORBA_COLORSPACING_YUV444, .restartInterval = 7}},
+      {{513, 512}, {.spacing = ORBA_COLORSPACING_YUV444}},
+      {{40, 40}, {}},
+  };
+  for (const auto& [size, options] : cases) {
+    const Decoding decoding(encodeWithLibjpeg(scene(size.width, size.height), options));
+    const uint32_t estimate = voskel_getPrepareDecoderIterCount(decoding.get());
+    ASSERT_OK(voskel_startPrepareDecoder(decoding.get()));
+    uint32_t steps = 1;
+    while (voskel_iterPrepareDecoder(decoding.get(), nullptr) == ZOLERR_OK) ++steps;
+    ASSERT_TRUE(voskel_isDecoderPrepared(decoding.get()));
+    EXPECT_NEAR(estimate, steps, steps / 10.0) << size.width << " x " << size.height << ", " << options.progressive;
+  }
+}
+
 TEST(RandomAccessAndLibjpeg, SampledScalesShowTheBlocksUnderTheirPixels) {
   // A pixel of a component at 1/s shows the mean of the block that holds the first picture pixel of its sample, as
   // libjpeg's coefficients give it. An MCU's samples keep their layout, so a chroma sample serves as many pixels as
