@@ -23,6 +23,8 @@ enum class IndexKind : uint8_t { Full, Tags, Compressed, CompressedFromTags, Cou
 
 constexpr uint32_t kScales[] = {1, 2, 4, 8, 16, 32};
 constexpr int32_t kRegionSide = 48;
+// A few bytes can claim a picture of 65535 x 65535, whose index and transcoding take their time without any fault.
+constexpr int64_t kMostPixels = 1 << 22;
 
 /// A stream over bytes that stay the caller's.
 ZOLERROR streamOver(std::span<const uint8_t> bytes, UTIL_BUFFER& buffer, OwnedStream& stream) {
@@ -80,13 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OwnedStream stream;
   OwnedVoskel decoder;
   if (streamOver(file, fileBuffer, stream) != ZOLERR_OK ||
-      voskel_createDecoder(stream.get(), nullptr, false, decoder.receive()) != ZOLERR_OK ||
-      prepare(decoder.get(), kind, index, checkValue, file) != ZOLERR_OK)
+      voskel_createDecoder(stream.get(), nullptr, false, decoder.receive()) != ZOLERR_OK)
     return 0;
-
   ZOLJPEG_HEADER* header = nullptr;
   voskel_getDecoderHeader(decoder.get(), &header);
   const int32_t width = zoljpeg_getHeaderWidth(header), height = zoljpeg_getHeaderHeight(header);
+  if (int64_t{width} * height > kMostPixels || prepare(decoder.get(), kind, index, checkValue, file) != ZOLERR_OK) {
+    return 0;
+  }
+
   std::array<uint32_t, kRegionSide * kRegionSide> pixels;
   QXBITMAP target{};
   qxbitmaputil_initFromData(pixels.data(), kRegionSide, kRegionSide, kRegionSide * 4, UTIL_COLORMODE_ARGB8888, &target);

@@ -378,6 +378,42 @@ TEST(Encoder, RefusesBandsAndEndsOutOfTurn) {
   EXPECT_OK(voskel_endEncoding(nullptr, encoding.get()));
 }
 
+TEST(Encoder, TakesBandsThatEndOnAnMcuOrAtThePicturesEdge) {
+  // 17 x 9 pixels of 4:4:4 are 3 x 2 MCUs. A band that ends anywhere else would move every pixel after it.
+  const Picture source = scene(40, 16);
+  const Bytes whole = encode(source.crop({0, 0, 17, 9}), ORBA_COLORSPACING_YUV444);
+  const struct {
+    std::vector<UTIL_SIZE> bands;
+    ZOLERROR last;
+  } cases[] = {
+      {{{8, 8}, {9, 8}, {17, 1}}, ZOLERR_OK},    {{{16, 8}, {1, 8}, {8, 1}, {9, 1}}, ZOLERR_OK},
+      {{{7, 8}}, ZOLERR_BAD_ARGUMENT},           {{{8, 8}, {7, 8}}, ZOLERR_BAD_ARGUMENT},
+      {{{17, 8}, {7, 1}}, ZOLERR_BAD_ARGUMENT},  {{{8, 8}, {16, 8}}, ZOLERR_OK},
+      {{{16, 8}, {16, 8}}, ZOLERR_BAD_ARGUMENT}, {{{17, 5}}, ZOLERR_BAD_ARGUMENT},
+      {{{8, 8}, {9, 7}}, ZOLERR_BAD_ARGUMENT},
+  };
+  for (const auto& [bands, last] : cases) {
+    Encoding encoding(17, 9, ORBA_COLORSPACING_YUV444);
+    voskel_setEncoderInputColorMode(encoding.get(), UTIL_COLORMODE_ARGB8888);
+    ASSERT_OK(voskel_beginEncoding(nullptr, encoding.get()));
+    UTIL_POINT at{0, 0};
+    ZOLERROR result = ZOLERR_OK;
+    for (const UTIL_SIZE& size : bands) {
+      ASSERT_OK(result) << "before " << at.x << ", " << at.y;
+      Picture band = source.crop({at.x, at.y, size.width, size.height});
+      const QXBITMAP view = band.view(UTIL_COLORMODE_ARGB8888);
+      result = voskel_addIPLFilterBlock(nullptr, encoding.get(), &view);
+      at.x += size.width;
+      if (at.x >= 17) at = {0, at.y + 8};
+    }
+    EXPECT_EQ(result, last) << bands.size() << " bands, the last " << bands.back().width;
+    if (last == ZOLERR_OK && at.y == 16) {
+      ASSERT_OK(voskel_endEncoding(nullptr, encoding.get()));
+      EXPECT_EQ(encoding.output.bytes(), whole);
+    }
+  }
+}
+
 TEST(Encoder, GoesOnWhereTheStreamHasFailed) {
   const Picture picture = noise(200, 64);
   const Bytes expected = encode(picture, ORBA_COLORSPACING_YUV420, 100);

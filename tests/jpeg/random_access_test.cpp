@@ -163,18 +163,20 @@ TEST(RandomAccess, FullChromaIsThatOfTheNextLargerScale) {
 }
 
 TEST(RandomAccess, CoarseScalesSampleTheBlockMeans) {
-  for (const ORBA_COLORSPACING spacing : {0x221111, 0x211111, 0x121111, 0x111111, 0x110000, 0x411111}) {
-    const Decoding decoding(encode(noise(290, 170), spacing));
+  // Sample x of a component shows its block x at 1/8 and its block x * step at 1/(8 * step).
+  for (const ORBA_COLORSPACING spacing :
+       {0x221111, 0x211111, 0x121111, 0x111111, 0x110000, 0x411111, 0x421111, 0x141111, 0x241111}) {
+    SCOPED_TRACE(spacing);
+    const Decoding decoding(encode(noise(291, 173), spacing));
     const Picture means = decoding.whole(8);
-    const UTIL_SIZE blocks{static_cast<int32_t>(spacing >> 20), static_cast<int32_t>(spacing >> 16 & 15)};
-    for (const int step : {2, 4, 6}) {
+    const UTIL_SIZE chroma{static_cast<int32_t>(spacing >> 20), static_cast<int32_t>(spacing >> 16 & 15)};
+    for (const int step : {2, 4, 6, 16}) {
       const Picture picture = decoding.whole(8 * step);
       for (int i = 0; i < picture.width * picture.height; ++i) {
         const UTIL_POINT at{i % picture.width, i / picture.width};
-        const UTIL_POINT mcu{roundDown(at.x, blocks.width) * step, roundDown(at.y, blocks.height) * step};
-        const int lumaX = spacing == kYuv411 ? mcu.x + at.x % blocks.width : at.x * step;
-        ASSERT_EQ(picture.at(at.x, at.y, 1), means.at(std::min(lumaX, means.width - 1), at.y * step, 1));
-        ASSERT_EQ(picture.at(at.x, at.y, 3), means.at(mcu.x, mcu.y, 3));
+        ASSERT_EQ(picture.at(at.x, at.y, 1), means.at(at.x * step, at.y * step, 1)) << step << " at " << i;
+        const UTIL_POINT place{roundDown(at.x, chroma.width) * step, roundDown(at.y, chroma.height) * step};
+        ASSERT_EQ(picture.at(at.x, at.y, 3), means.at(place.x, place.y, 3)) << step << " at " << i;
       }
     }
   }
@@ -267,7 +269,7 @@ TEST(RandomAccess, ReadsAFileThroughAnotherDecodersHeader) {
 
 TEST(Preparation, GoesInStepsAndEndsForGood) {
   const Decoding stepped(largeFile());
-  EXPECT_EQ(voskel_getPrepareDecoderIterCount(stepped.get()), 1u);
+  EXPECT_EQ(voskel_getPrepareDecoderIterCount(stepped.get()), 2u);
   EXPECT_EQ(voskel_iterPrepareDecoder(stepped.get(), nullptr), ZOLERR_WRONG_STATE);
   ASSERT_OK(voskel_startPrepareDecoder(stepped.get()));
   EXPECT_OK(voskel_iterPrepareDecoder(stepped.get(), nullptr));

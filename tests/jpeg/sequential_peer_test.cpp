@@ -142,18 +142,14 @@ TEST(SequentialJpeg, CorpusAgreesWithLibjpegOrIsRefused) {
   ASSERT_GT(paths.size(), refused.size());
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    Bytes file = readFile(path);
+    const Bytes file = readFile(path);
     const std::string name = std::filesystem::path(path).filename();
     const auto refusal = refused.find(name);
     Gatherer gatherer;
     const ZOLERROR result = decodeSequentially(file, gatherer);
     EXPECT_EQ(result, refusal != refused.end() ? refusal->second : ZOLERR_OK);
     if (result != ZOLERR_OK) continue;
-    // Components named "R", "G" and "B" in capitals are Y, Cb and Cr to us. libjpeg needs a JFIF segment to agree.
-    if (name == "weird_sampling_2.jpeg") {
-      file.insert(file.begin() + 2, {kMarkerPrefix, kAppJfif, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
-    }
-    const Picture theirs = decodeWithLibjpeg(file).picture;
+    const Picture theirs = gatherer.asBanded(decodeWithLibjpeg(file).picture);
     ASSERT_EQ(gatherer.picture.bytes.size(), theirs.bytes.size());
     EXPECT_LE(maxDifference(gatherer.picture.bytes, theirs.bytes), 4);
   }

@@ -1,5 +1,6 @@
 #include "tests/jpeg/sequential_run.h"
 
+#include "jpeg/mcu_layout.h"
 #include "tests/support/check.h"
 
 namespace fotoquel::test {
@@ -25,6 +26,24 @@ ZOLERROR Gatherer::scanline(void* context, ZOLSCANLINE* band) {
   return ZOLERR_OK;
 }
 
+Picture Gatherer::asBanded(const Picture& perPixel) const {
+  if (colorType == ZOLJPEG_COLORTYPE_YCBCR) return perPixel;
+  const McuLayout layout(spacing);
+  Picture banded = perPixel;
+  for (int c = 1; c < layout.planeCount; ++c) {
+    const int across = layout.width / layout.planes[c].width();
+    const int down = layout.height / layout.planes[c].height();
+    for (int y = 0; y < banded.height; ++y) {
+      for (int x = 0; x < banded.width; ++x) {
+        const int lastX = std::min((x / across + 1) * across, banded.width) - 1;
+        const int lastY = std::min((y / down + 1) * down, banded.height) - 1;
+        banded.at(x, y, c + 1) = perPixel.at(lastX, lastY, c + 1);
+      }
+    }
+  }
+  return banded;
+}
+
 ZOLERROR Gatherer::end(void* context) {
   ++static_cast<Gatherer*>(context)->ends;
   return ZOLERR_OK;
@@ -44,6 +63,8 @@ ZOLERROR decodeSequentially(QXSTREAM* stream, Gatherer& gatherer) {
   OwnedProgressive progressive;
   OwnedSeqDec decoder;
   ZOL_TRY(parseOwnHeader(stream, ZOLJPEG_OWNER_CALLER, header));
+  gatherer.spacing = header->colorSpacing;
+  gatherer.colorType = zoljpeg_getJPGColorType(header.get());
   if (header->progressive != 0) {
     ZOL_TRY(seqdec_jpeg_progressive_create(stream, header.get(), progressive.receive()));
     ZOL_TRY(zolseqdec_jpegCreate(&gatherer.owner, progressive.get(), header.get(), 1, 0, decoder.receive()));

@@ -16,7 +16,13 @@ struct Gatherer {
   explicit Gatherer(uint32_t wantedScale = 1) : scale(wantedScale) {}
   Gatherer(const Gatherer&) = delete;
 
+  /// What the picture shows with the colours of libjpeg, which converts each pixel. In an RGB or CMYK file the bands
+  /// keep the sampling of the components, so that a place of Cb or Cr holds the colour of the last pixel sharing it.
+  Picture asBanded(const Picture& perPixel) const;
+
   uint32_t scale;
+  ORBA_COLORSPACING spacing = 0;  ///< Of the last file decoded, and its colour type.
+  ZOLJPEG_COLORTYPE colorType = ZOLJPEG_COLORTYPE_YCBCR;
   Picture picture;
   int bands = 0;
   int ends = 0;

@@ -64,6 +64,65 @@ TEST(RandomAccessAndLibjpeg, AgreeOnEverySamplingAndCoding) {
   }
 }
 
+TEST(RandomAccessAndLibjpeg, PreparationTakesAboutTheStepsItEstimates) {
+  // A caller's progress must not reach its end long before the preparation does.
+  const struct {
+    UTIL_SIZE size;
+    JpegOptions options;
+  } cases[] = {
+      {{768, 512}, {.progressive = true}},
+      {{100, 70}, {.progressive = true}},
+      {{1001, 37}, {.spacing = ORBA_COLORSPACING_YUV400, .progressive = true}},
+      {{37, 1201}, {.spacing = ORBA_COLORSPACING_YUV444, .progressive = true}},
+      {{768, 512}, {}},
+      {{512, 512}, {.spacing = ORBA_COLORSPACING_YUV444, .restartInterval = 7}},
+      {{513, 512}, {.spacing = ORBA_COLORSPACING_YUV444}},
+      {{40, 40}, {}},
+  };
+  for (const auto& [size, options] : cases) {
+    const Decoding decoding(encodeWithLibjpeg(scene(size.width, size.height), options));
+    const uint32_t estimate = voskel_getPrepareDecoderIterCount(decoding.get());
+    ASSERT_OK(voskel_startPrepareDecoder(decoding.get()));
+    uint32_t steps = 1;
+    while (voskel_iterPrepareDecoder(decoding.get(), nullptr) == ZOLERR_OK) ++steps;
+    ASSERT_TRUE(voskel_isDecoderPrepared(decoding.get()));
+    EXPECT_NEAR(estimate, steps, steps / 10.0) << size.width << " x " << size.height << ", " << options.progressive;
+  }
+}
+
+TEST(RandomAccessAndLibjpeg, SampledScalesShowTheBlocksUnderTheirPixels) {
+  // A pixel of a component at 1/s shows the mean of the block that holds the first picture pixel of its sample, as
+  // libjpeg's coefficients give it. An MCU's samples keep their layout, so a chroma sample serves as many pixels as
+  // the luma has blocks to its one.
+  for (const Picture& picture : {scene(629, 397), scene(47, 45)}) {
+    for (const ORBA_COLORSPACING spacing :
+         {0x111111, 0x211111, 0x221111, 0x121111, 0x411111, 0x421111, 0x141111, 0x241111}) {
+      SCOPED_TRACE(testing::Message() << picture.width << " x " << picture.height << ", " << spacing);
+      const Bytes file = encodeWithLibjpeg(picture, {spacing, 90});
+      const std::vector<PeerCoefficients> components = readCoefficientsWithLibjpeg(file);
+      ASSERT_EQ(components.size(), 3u);
+      const Decoding decoding(file);
+      const UTIL_SIZE mcu{static_cast<int32_t>(spacing >> 20), static_cast<int32_t>(spacing >> 16 & 15)};
+      for (const int scale : {8, 16, 32, 48, 64, 128}) {
+        const Picture scaled = decoding.whole(scale);
+        for (int c = 0; c < 3; ++c) {
+          const PeerCoefficients& blocks = components[c];
+          const UTIL_SIZE span = c == 0 ? UTIL_SIZE{1, 1} : mcu;
+          for (int y = 0; y < scaled.height; ++y) {
+            for (int x = 0; x < scaled.width; ++x) {
+              const int column = roundDown(x, span.width) * scale / (8 * span.width);
+              const int row = roundDown(y, span.height) * scale / (8 * span.height);
+              const int dc = blocks.blocks[row * blocks.blocksPerRow + column][0];
+              ASSERT_EQ(scaled.at(x, y, c + 1), clampToByte((blocks.quantization[0] * dc + 1028) >> 3))
+                  << "scale " << scale << ", component " << c << " at " << x << ", " << y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(RandomAccessAndLibjpeg, ReducedScalesAreTheSequentialDecodersAndAnEighthIsExact) {
   for (const ORBA_COLORSPACING spacing : kSpacings) {
     const Bytes file = encodeWithLibjpeg(scene(131, 77), {spacing, 75});
@@ -195,7 +254,7 @@ TEST(RandomAccessOnTheCorpus, EqualsSequentialDecoding) {
     ASSERT_EQ(ZOL_FAILED(decoding.created) ? decoding.created : voskel_prepareDecoder(decoding.get(), nullptr),
               sequential);
     if (ZOL_FAILED(sequential)) continue;
-    EXPECT_EQ(decoding.whole(), gatherer.picture);
+    EXPECT_EQ(gatherer.asBanded(decoding.whole()), gatherer.picture);
   }
 }
 

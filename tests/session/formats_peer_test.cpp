@@ -52,6 +52,32 @@ TEST(SessionFormats, JpegsTakeTheDirectPathOrTheGraph) {
   }
 }
 
+TEST(SessionFormats, ReducedJpegsShowTheBlockMeansAtEverySampling) {
+  // At 1/8 a pixel is the mean of its 8 x 8 luma block in libjpeg's picture; at 1/16 and 1/32 it is that of the block
+  // at its top left corner. The limits leave room for the rounding of the encoder's edge and the decoder's transform.
+  const Picture picture = scene(640, 384);
+  for (const ORBA_COLORSPACING spacing :
+       {0x111111, 0x211111, 0x221111, 0x121111, 0x411111, 0x421111, 0x141111, 0x241111}) {
+    const Bytes file = encodeWithLibjpeg(picture, {spacing});
+    const Picture theirs = decodeWithLibjpeg(file).picture;
+    const Editor editor(file);
+    for (const auto& [scale, limit] : {std::pair{8, 1.5}, {16, 2.5}, {32, 2.5}}) {
+      Picture ours{picture.width / scale, picture.height / scale};
+      ImageOver target(ours, kAyuv);
+      ASSERT_OK(orba_renderAsRawToBuffer(editor, &target.image, ORBA_OUTPUT_FIT, nullptr));
+      double error = 0;
+      for (int y = 0; y < ours.height; ++y) {
+        for (int x = 0; x < ours.width; ++x) {
+          int sum = 0;
+          for (int i = 0; i < ZOLJPEG_BLOCK_SIZE; ++i) sum += theirs.at(x * scale + i % 8, y * scale + i / 8, 1);
+          error += std::abs(ours.at(x, y, 1) - sum / double{ZOLJPEG_BLOCK_SIZE});
+        }
+      }
+      EXPECT_LT(error / (ours.width * ours.height), limit) << "sampling " << std::hex << spacing << ", 1/" << scale;
+    }
+  }
+}
+
 TEST(SessionFormats, SavedJpegsCarryTheirSettings) {
   const auto bytesOf = [](std::string_view text) { return Bytes(text.begin(), text.end()); };
   Bytes exif = bytesOf({"Exif\0\0MM", 8}), xmp = bytesOf("http://ns.adobe.com/xap/1.0/ <x/>");

@@ -68,7 +68,8 @@ FOTOQUEL_API uint32_t voskel_getEncoderMcuHeight(const VOSKEL_ENCODER* encoder);
 
 /** Encodes the next band, from left to right and from top to bottom. A band is of the input colour mode, one MCU
  *  high and a whole number of MCUs wide, except at the picture's edges, where the encoder fills it up by reflection.
- *  @return ZOLERR_WRONG_STATE unless encoding has begun and MCUs are missing. */
+ *  @return ZOLERR_WRONG_STATE unless encoding has begun and MCUs are missing; ZOLERR_BAD_ARGUMENT for a band of
+ *          another colour mode, or one that is narrower or lower than that anywhere else. */
 FOTOQUEL_API ZOLERROR voskel_addIPLFilterBlock(ZOLCRT* crt, VOSKEL_ENCODER* encoder, const QXBITMAP* band);
 
 /** Ends the file and flushes the stream.

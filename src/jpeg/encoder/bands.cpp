@@ -29,7 +29,9 @@ void copyReflected(const uint8_t* source, ptrdiff_t rowBytes, UTIL_SIZE availabl
 }
 
 ZOLERROR encodeSamples(VOSKEL_ENCODER& encoder, const uint8_t* luma, const uint8_t* cb, const uint8_t* cr) {
-  return encoder.mcuEncoder->ops.encodeMcus(encoder.mcuEncoder->state, luma, cb, cr, 1);
+  ZOL_TRY(encoder.mcuEncoder->ops.encodeMcus(encoder.mcuEncoder->state, luma, cb, cr, 1));
+  ++encoder.mcusTaken;
+  return ZOLERR_OK;
 }
 
 ZOLERROR encodeSamples(VOSKEL_ENCODER& encoder, const McuSamples& samples) {
@@ -90,6 +92,18 @@ ZOLERROR encodeBand(VOSKEL_ENCODER& encoder, const QXBITMAP& band) {
 constexpr auto voskel_encodeInterleavedBand = encodeBand<encodeInterleavedMcu>;
 constexpr auto voskel_encodePlanarBand = encodeBand<encodePlanarMcu>;
 
+/// A band starts where the last one ended, in a row of MCUs. It ends on an MCU's edge or at the picture's right edge,
+/// and is one MCU high but in the last row; any other would move the pixels after it.
+bool fitsItsPlace(const VOSKEL_ENCODER& encoder, const QXBITMAP& band) {
+  const McuLayout& layout = encoder.layout;
+  const int64_t mcusAcross = divideUp<int64_t>(encoder.width, layout.width);
+  const int64_t mcuRows = divideUp<int64_t>(encoder.height, layout.height);
+  const int64_t mcusBefore = encoder.mcusTaken - encoder.bandMcusWritten;
+  const int64_t right = mcusBefore % mcusAcross * layout.width + band.width;
+  const bool endsRight = right == encoder.width || (right % layout.width == 0 && right <= mcusAcross * layout.width);
+  return endsRight && (band.height == layout.height || mcusBefore / mcusAcross == mcuRows - 1);
+}
+
 ZOLERROR checkEncoding(const VOSKEL_ENCODER* encoder, const void* input) {
   if (encoder == nullptr || input == nullptr) return ZOLERR_BAD_ARGUMENT;
   return encoder->stage == VOSKEL_ENCODER::Stage::kEncoding ? ZOLERR_OK : ZOLERR_WRONG_STATE;
@@ -100,7 +114,9 @@ ZOLERROR checkEncoding(const VOSKEL_ENCODER* encoder, const void* input) {
 ZOLERROR voskel_addIPLFilterBlock(ZOLCRT*, VOSKEL_ENCODER* encoder, const QXBITMAP* band) {
   ZOL_TRY(checkEncoding(encoder, band));
   const McuLayout& layout = encoder->layout;
-  if (band->colorMode != encoder->inputMode || band->height > layout.height || !qxbitmaputil_isValidBitmap(band)) {
+  if (encoder->missingBlocks < layout.blockCount) return ZOLERR_WRONG_STATE;
+  if (band->colorMode != encoder->inputMode || band->height > layout.height || !qxbitmaputil_isValidBitmap(band) ||
+      !fitsItsPlace(*encoder, *band)) {
     return ZOLERR_BAD_ARGUMENT;
   }
   return (encoder->convert != nullptr ? voskel_encodeInterleavedBand : voskel_encodePlanarBand)(*encoder, *band);

@@ -133,6 +133,7 @@ ZOLERROR voskel_initEncoder(VOSKEL_ENCODER* encoder) {
     *block++ = {static_cast<uint8_t>(component), static_cast<uint8_t>(column * ZOLJPEG_BLOCK_SIDE),
                 static_cast<uint8_t>(row * ZOLJPEG_BLOCK_SIDE)};
   });
+  encoder->mcusTaken = 0;
   encoder->missingBlocks = int64_t{layout.blockCount} * divideUp<int>(encoder->width, layout.width) *
                            divideUp<int>(encoder->height, layout.height);
   return ZOLERR_OK;

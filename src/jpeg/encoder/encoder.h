@@ -49,6 +49,7 @@ struct VOSKEL_ENCODER : ZOLJPEG_HEADER {
   Stage stage = Stage::kConfiguring;
   uint32_t segmentsWritten = 0;
   int32_t bandMcusWritten = 0;  ///< Of a band that the stream has interrupted.
+  int64_t mcusTaken = 0;        ///< From the bands and single MCUs, whatever the MCU encoder did with them.
   int64_t missingBlocks = 0;
   OUTPUT_BITSTREAM writer{};
 };

@@ -96,7 +96,9 @@ ZOLJPEG_COLORTYPE zoljpeg_getJPGColorType(const ZOLJPEG_HEADER* header) {
     return transformed ? ZOLJPEG_COLORTYPE_YCCK : ZOLJPEG_COLORTYPE_ADOBE_CMYK;
   }
   if (header->componentCount != kColorComponents || header->hasApp0 != 0) return ZOLJPEG_COLORTYPE_YCBCR;
-  const bool isRgb = hasAdobe ? !transformed : beginsWith(header->componentId, "rgb");
+  // Writers that store RGB without a JFIF or Adobe segment name the components in either case.
+  const bool isRgb =
+      hasAdobe ? !transformed : beginsWith(header->componentId, "rgb") || beginsWith(header->componentId, "RGB");
   return isRgb ? ZOLJPEG_COLORTYPE_RGB : ZOLJPEG_COLORTYPE_YCBCR;
 }
 

@@ -8,6 +8,11 @@ namespace {
 
 constexpr uint16_t kMostCommentsInSteps = 3;
 
+/// The progression that encoders write unless told otherwise: DC first, then each component's AC in bands and bits,
+/// ten scans for YCbCr and two plus four a component for the rest.
+constexpr uint32_t kColorScans = 10;
+constexpr uint32_t kScansPerComponent = 4;
+
 ZOLERROR beginRecording(VOSKEL_DECODER& decoder) {
   if (decoder.state == State::kCreated) ZOL_TRY(prepareForIndexingAlloc(decoder));
   decoder.preparation.reset(allocate<VOSKEL_PREPARECONTEXT>(decoder).release());
@@ -71,7 +76,17 @@ ZOLERROR fotoquel::prepareForIndexingAlloc(VOSKEL_DECODER& decoder) {
 
 int voskel_isDecoderPrepared(const VOSKEL_DECODER* decoder) { return decoder->state == State::kPrepared; }
 
-uint32_t voskel_getPrepareDecoderIterCount(const VOSKEL_DECODER* decoder) { return decoder->mcuCount() / kMcusPerStep; }
+// A baseline picture takes a step for each 1024 MCUs; a progressive one takes a step for each scan, one for its end and
+// one for each MCU row. Its scans are not known until they are read.
+uint32_t voskel_getPrepareDecoderIterCount(const VOSKEL_DECODER* decoder) {
+  if (!decoder->header->progressive) return divideUp(decoder->mcuCount(), kMcusPerStep);
+  const ZOLJPEG_HEADER& header = *decoder->header;
+  const uint32_t components = header.componentCount;
+  const uint32_t usualScans = components == kColorComponents ? kColorScans : 2 + kScansPerComponent * components;
+  // The rows are counted when the scans have been read.
+  const auto mcuHeight = static_cast<uint32_t>(McuLayout(header.colorSpacing).height);
+  return usualScans + 1 + divideUp<uint32_t>(header.height, std::max(mcuHeight, 1u));
+}
 
 ZOLERROR voskel_prepareDecoder(VOSKEL_DECODER* decoder, QXSTREAM* tags) {
   ZOL_TRY(checkPreparable(decoder));

@@ -81,41 +81,37 @@ ZOLERROR decodeMcu(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& pl
   });
 }
 
-ZOLERROR drawDcLevels(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& planes, int x, int y) {
+/// At 1/8 every block of a component is one of its samples, and at the coarser scales every `step`-th block across
+/// and down is. A block that the picture or the index does not have is grey.
+ZOLERROR sampleDcLevels(const VOSKEL_DECODER& decoder, const OutputBlock& block, const SamplePlanes& planes) {
   const McuLayout& layout = decoder.layout;
-  const int16_t* level = &decoder.index.dcLevels[size_t{mcu} * layout.blockCount];
-  layout.forEachBlock([&](int c, int column, int row) {
-    planes[c].at(x * layout.planes[c].across + column, y * layout.planes[c].down + row) = sampleOfLevel(*level++);
-  });
+  const uint64_t step = block.scale / kDcScale;
+  for (int c = 0; c < layout.planeCount; ++c) {
+    const McuLayout::Component blocks = layout.planes[c];
+    const auto sampleAt = [&](uint64_t column, uint64_t row) {
+      const uint64_t mcuColumn = column / blocks.across;
+      const uint64_t mcuRow = row / blocks.down;
+      if (mcuColumn >= decoder.mcusPerRow || mcuRow >= decoder.mcuRows) return kMissingSample;
+      const uint64_t mcu = mcuRow * decoder.mcusPerRow + mcuColumn;
+      if (mcu >= decoder.index.recordedMcus) return kMissingSample;
+      const uint64_t inMcu =
+          blocks.offset / ZOLJPEG_BLOCK_SIZE + row % blocks.down * blocks.across + column % blocks.across;
+      return sampleOfLevel(decoder.index.dcLevels[static_cast<size_t>(mcu * layout.blockCount + inMcu)]);
+    };
+    const uint64_t left = uint64_t{block.column} * blocks.across;
+    const uint64_t top = uint64_t{block.row} * blocks.down;
+    for (int y = 0; y < blocks.height(); ++y) {
+      for (int x = 0; x < blocks.width(); ++x) planes[c].at(x, y) = sampleAt(left + x * step, top + y * step);
+    }
+  }
   return ZOLERR_OK;
 }
 
-/// In a 4:2:0, 4:2:2 or 4:4:0 picture at a sampled scale, the luma blocks of an MCU's place show MCUs `distance` apart.
-void spreadLuma(const VOSKEL_DECODER& decoder, uint32_t mcu, uint32_t distance, Plane<uint8_t> luma, int x, int y) {
-  const McuLayout& layout = decoder.layout;
-  if (layout.spacing != ORBA_COLORSPACING_YUV420 && layout.spacing != ORBA_COLORSPACING_YUV422 &&
-      layout.spacing != ORBA_COLORSPACING_YUV440) {
-    return;
-  }
-  const bool tooNarrow = layout.spacing == ORBA_COLORSPACING_YUV420 && decoder.mcusPerRow < 2 * distance;
-  const McuLayout::Component blocks = layout.planes[0];
-  for (int row = 0; row < blocks.down; ++row) {
-    for (int column = 0; column < blocks.across; ++column) {
-      const uint64_t source = mcu + uint64_t{distance} * (row * decoder.mcusPerRow + (tooNarrow ? 0 : column));
-      uint8_t sample = source < decoder.mcuCount() ? kMissingSample : 0;
-      if (source < decoder.index.recordedMcus) {
-        sample = sampleOfLevel(decoder.index.dcLevels[static_cast<size_t>(source) * layout.blockCount]);
-      }
-      luma.at(x * blocks.across + column, y * blocks.down + row) = sample;
-    }
-  }
-}
-
-DrawMcu drawerFor(uint32_t scale, bool fullChroma) {
+/// Below 1/8, or at 1/8 with chroma decoded further than its DC.
+DrawMcu decoderFor(uint32_t scale, bool fullChroma) {
   if (scale == 1) return decodeMcu<1, 1>;
   if (scale == 2) return fullChroma ? decodeMcu<2, 1> : decodeMcu<2, 2>;
-  if (scale == 4) return fullChroma ? decodeMcu<4, 2> : decodeMcu<4, 4>;
-  return fullChroma ? decodeMcu<kDcScale, 4> : drawDcLevels;
+  return scale == 4 ? (fullChroma ? decodeMcu<4, 2> : decodeMcu<4, 4>) : decodeMcu<kDcScale, 4>;
 }
 
 void fillMissing(const SamplePlanes& planes) {
@@ -127,24 +123,20 @@ void fillMissing(const SamplePlanes& planes) {
 }  // namespace
 
 ZOLERROR voskel_decodeMcuPlanar(VOSKEL_DECODER& decoder, const OutputBlock& block, const SamplePlanes& planes) {
-  // A block has places for `side` x `side` MCUs; at the sampled scales those lie `step` apart in the picture.
-  const uint32_t side = std::min<uint32_t>(block.scale, kDcScale);
-  const uint32_t step = std::max<uint32_t>(block.scale / kDcScale, 1);
-  const auto placesIn = [&](uint32_t mcusLeft) {
-    return std::min(side, step == 1 ? mcusLeft : divideUp(mcusLeft, step));
-  };
-  const uint32_t columns = placesIn(decoder.mcusPerRow - block.column);
-  const uint32_t rows = placesIn(decoder.mcuRows - block.row);
-  const auto mcuAt = [&](uint32_t x, uint32_t y) {
-    return firstMcuOf(decoder, block) + step * (y * decoder.mcusPerRow + x);
-  };
+  const bool fullChroma = hasFullChroma(decoder, block.scale);
+  if (block.scale >= kDcScale && !fullChroma) return sampleDcLevels(decoder, block, planes);
+
+  // The block shows `scale` x `scale` MCUs, each decoded as far as the scale needs.
+  const uint32_t side = block.scale;
+  const uint32_t columns = std::min(side, decoder.mcusPerRow - block.column);
+  const uint32_t rows = std::min(side, decoder.mcuRows - block.row);
+  const auto mcuAt = [&](uint32_t x, uint32_t y) { return firstMcuOf(decoder, block) + y * decoder.mcusPerRow + x; };
   if (columns < side || rows < side || mcuAt(side - 1, side - 1) >= decoder.index.recordedMcus) fillMissing(planes);
 
-  const DrawMcu draw = drawerFor(block.scale, hasFullChroma(decoder, block.scale));
+  const DrawMcu draw = decoderFor(block.scale, fullChroma);
   for (uint32_t y = 0; y < rows; ++y) {
     for (uint32_t x = 0; x < columns && mcuAt(x, y) < decoder.index.recordedMcus; ++x) {
       ZOL_TRY(draw(decoder, mcuAt(x, y), planes, x, y));
-      if (step > 1) spreadLuma(decoder, mcuAt(x, y), step / 2, planes[0], x, y);
     }
   }
   return ZOLERR_OK;
