@@ -17,6 +17,7 @@ constexpr int32_t kMinSide = 16;
 
 enum class RenderKind { kScaled, kFull, kStream };
 
+/// A YUV420P image with tight rows, the layout in which fusions read their sources and write their results.
 ZOLERROR createPlanarImage(UTIL_SIZE size, ZOLIMAGE** image) {
   return orba_createImage(nullptr, size.width, size.height, 3 * static_cast<uint32_t>(size.width) / 2,
                           UTIL_COLORMODE_YUV420P, image);
@@ -129,11 +130,12 @@ QXIMAGEMERGE_VIEW sourceView(const MergeSource& source, const UTIL_RECT& rect) {
   return view;
 }
 
-ZOLERROR renderCropToImage(ORBA_SESSION* session, const UTIL_RECT& rect, UTIL_SIZE size, ZOLIMAGE** image) {
+ZOLERROR renderCropToImage(ORBA_SESSION* session, const UTIL_RECT& rect, UTIL_SIZE size, ORBA_OUTPUTOPTION option,
+                           ZOLIMAGE** image) {
   OwnedImage crop;
   ZOL_TRY(createPlanarImage(size, crop.receive()));
   ZOL_TRY(orba_doCrop(session, rect));
-  const ZOLERROR rendered = orba_renderAsRawToBuffer(session, crop.get(), ORBA_OUTPUT_STRETCH, nullptr);
+  const ZOLERROR rendered = orba_renderAsRawToBuffer(session, crop.get(), option, nullptr);
   const ZOLERROR undone = orba_undo(session);
   ZOL_TRY(rendered);
   ZOL_TRY(undone);
@@ -151,7 +153,8 @@ ZOLERROR prepareInputs(const QXIMAGEMERGE& merge, const MergeTarget& target, Mer
       inputs.views[index] = sourceView(source, rect);
       continue;
     }
-    const ZOLERROR rendered = renderCropToImage(source.session.get(), rect, target.size, inputs.crops[index].receive());
+    const ZOLERROR rendered =
+        renderCropToImage(source.session.get(), rect, target.size, ORBA_OUTPUT_STRETCH, inputs.crops[index].receive());
     if (ZOL_FAILED(rendered)) {
       failure = rendered;
     } else {
