@@ -47,7 +47,7 @@ struct StreamReading {
     bool open = false;
     uint32_t size = 0;
     /// The part that the carry cannot serve, which the kind has been asked for. 0 only when the carry holds the
-    /// whole request, and the kind was not asked, or when the request is for nothing.
+    /// whole request (the kind is then not asked), when the request is for nothing, or when a pending seek failed.
     uint32_t askedOfKind = 0;
   };
 
