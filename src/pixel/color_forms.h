@@ -43,9 +43,17 @@ constexpr Ayuv toAyuv(Argb c) {
 
 /// Sixteen fractional bits, rounded to nearest.
 struct ExactForm {
-  static constexpr int red(int v) { return (91881 * v + 32768) >> 16; }
-  static constexpr int green(int u, int v) { return -((22554 * u + 46802 * v + 32767) >> 16); }
-  static constexpr int blue(int u) { return (116130 * u + 32768) >> 16; }
+  static constexpr int kRedV = 91881;    ///< 1.402
+  static constexpr int kGreenU = 22554;  ///< 0.344136
+  static constexpr int kGreenV = 46802;  ///< 0.714136
+  static constexpr int kBlueU = 116130;  ///< 1.772
+  static constexpr int kHalfUp = 32768;
+  /// Green is negated after the shift, and its halves round up all the same.
+  static constexpr int kNegatedHalfUp = kHalfUp - 1;
+
+  static constexpr int red(int v) { return (kRedV * v + kHalfUp) >> 16; }
+  static constexpr int green(int u, int v) { return -((kGreenU * u + kGreenV * v + kNegatedHalfUp) >> 16); }
+  static constexpr int blue(int u) { return (kBlueU * u + kHalfUp) >> 16; }
 };
 
 /// Seven fractional bits. Every intermediate value fits 16 bits, so T may be a vector of such lanes.

@@ -5,6 +5,7 @@
 #include "fotoquel/pixel/region.h"
 #include "fotoquel/pixel/scan_processor.h"
 #include "foundation/support/handles.h"
+#include "foundation/support/plane.h"
 #include "pixel/band_reduction.h"
 #include "pixel/convert.h"
 #include "pixel/yuv_layouts.h"
@@ -130,11 +131,11 @@ void copyPlaneRow(const QXBITMAP& band, int plane, ptrdiff_t y, uint8_t* out, in
   const int outWidth = chroma ? divideUp(targetWidth, 2) : targetWidth;
   if (band.colorMode != UTIL_COLORMODE_AYUV4444) {
     if (chroma && band.colorMode == UTIL_COLORMODE_YUV420P) y /= 2;
-    const uint8_t* row = band.planes[plane].data + y * band.planes[plane].scanline;
+    const uint8_t* row = rowOf(band.planes[plane], y);
     const int count = chroma ? divideUp(band.width, 2) : band.width;
     return copyPadded(row, 1, count, row[count - 1], out, outWidth);
   }
-  const uint8_t* row = band.planes[0].data + y * band.planes[0].scanline + Ayuv4444::kOffsets[1 + plane];
+  const uint8_t* row = rowOf(band.planes[0], y) + Ayuv4444::kOffsets[1 + plane];
   const int pixelsPerSample = chroma ? 2 : 1;
   const int count = std::min(band.width, targetWidth) / pixelsPerSample;
   const ptrdiff_t lastPixel = std::max(count * pixelsPerSample - 1, 0);

@@ -72,13 +72,43 @@ struct LaneForm;
 template <>
 struct LaneForm<SevenBitForm> : SevenBitForm {};
 
-/// Each factor is split into 65536 a + 256 b + c and shifted down a byte at a time, which loses nothing.
+/// A number of sixteen fractional bits as 65536 whole + 256 high + low.
+struct Q16Split {
+  int16_t whole, high, low;
+  constexpr int value() const { return 65536 * whole + 256 * high + low; }
+};
+
+/// The exact form computes (f x + r) >> 16 with factors f and roundings r. Here each of them is split with parts so
+/// small that every product of a centred sample fits a lane. Shifting the low parts down a byte and then the rest
+/// gives the same floor, so nothing is lost.
 template <>
 struct LaneForm<ExactForm> {
   using Lanes = simd::I16x8;
-  static Lanes red(Lanes v) { return v + ((102 * v + (233 * v >> 8) + 128) >> 8); }
-  static Lanes green(Lanes u, Lanes v) { return -v - ((88 * u - 73 * v + ((26 * u - 46 * v + 255) >> 8) + 127) >> 8); }
-  static Lanes blue(Lanes u) { return u + u + (((162 * u >> 8) - 59 * u + 128) >> 8); }
+
+  static constexpr Q16Split kRedV{1, 102, 233};
+  static constexpr Q16Split kGreenU{0, 88, 26};
+  static constexpr Q16Split kGreenV{1, -73, -46};
+  static constexpr Q16Split kBlueU{2, -59, 162};
+  static constexpr Q16Split kHalfUp{0, 128, 0};
+  static constexpr Q16Split kNegatedHalfUp{0, 127, 255};
+  static_assert(kRedV.value() == ExactForm::kRedV && kGreenU.value() == ExactForm::kGreenU &&
+                kGreenV.value() == ExactForm::kGreenV && kBlueU.value() == ExactForm::kBlueU &&
+                kHalfUp.value() == ExactForm::kHalfUp && kNegatedHalfUp.value() == ExactForm::kNegatedHalfUp);
+
+  /// (f x + r) >> 16.
+  static Lanes scale(Q16Split f, Lanes x, Q16Split r) {
+    return f.whole * x + ((f.high * x + r.high + ((f.low * x + r.low) >> 8)) >> 8);
+  }
+
+  /// (f x + g y + r) >> 16.
+  static Lanes scale(Q16Split f, Lanes x, Q16Split g, Lanes y, Q16Split r) {
+    return f.whole * x + g.whole * y +
+           ((f.high * x + g.high * y + r.high + ((f.low * x + g.low * y + r.low) >> 8)) >> 8);
+  }
+
+  static Lanes red(Lanes v) { return scale(kRedV, v, kHalfUp); }
+  static Lanes green(Lanes u, Lanes v) { return -scale(kGreenU, u, kGreenV, v, kNegatedHalfUp); }
+  static Lanes blue(Lanes u) { return scale(kBlueU, u, kHalfUp); }
 };
 
 /// The chroma of a run, prepared once for all the rows that share it. `with` gives the channels of one of them.

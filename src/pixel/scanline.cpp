@@ -4,6 +4,7 @@
 
 #include "fotoquel/foundation/fixed_math.h"
 #include "foundation/support/owned.h"
+#include "foundation/support/plane.h"
 #include "pixel/convert.h"
 #include "pixel/sampling_factors.h"
 
@@ -67,10 +68,6 @@ ZOLERROR allocatePlanes(const Band& band, OwnedArray<uint8_t>& memory, QXBITMAP&
   return ZOLERR_OK;
 }
 
-uint8_t* rowOf(const QXBITMAP& bitmap, uint32_t plane, uint32_t y) {
-  return bitmap.planes[plane].data + size_t{y} * bitmap.planes[plane].scanline;
-}
-
 /// Puts each sample into one channel of `repeat` pixels.
 void spread(const uint8_t* samples, uint32_t repeat, uint8_t* channel, uint32_t width) {
   for (uint32_t x = 0; x < width; ++samples) {
@@ -83,9 +80,9 @@ void spread(const uint8_t* samples, uint32_t repeat, uint8_t* channel, uint32_t 
 void averageChroma(const QXBITMAP& source, const QXBITMAP& dest) {
   for (uint32_t plane = 1; plane < kYuvPlanes; ++plane) {
     for (int y = 0; y < dest.height / 2; ++y) {
-      const uint8_t* upper = rowOf(source, plane, 2 * y);
-      const uint8_t* lower = rowOf(source, plane, 2 * y + 1);
-      uint8_t* out = rowOf(dest, plane, y);
+      const uint8_t* upper = rowOf(source.planes[plane], 2 * y);
+      const uint8_t* lower = rowOf(source.planes[plane], 2 * y + 1);
+      uint8_t* out = rowOf(dest.planes[plane], y);
       for (int x = 0; x < dest.width / 2; ++x) {
         out[x] = static_cast<uint8_t>((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) >> 2);
       }
@@ -100,8 +97,8 @@ void decimate(const ZOLSCANLINE& source, const ZOLSCANLINE& dest) {
     const uint32_t columnStep = across / source.sampling->horizontalDivisor[plane];
     const uint32_t rowStep = down / source.sampling->verticalDivisor[plane];
     for (uint32_t y = 0; y < dest.bitmap.height / down; ++y) {
-      const uint8_t* in = rowOf(source.bitmap, plane, y * rowStep);
-      uint8_t* out = rowOf(dest.bitmap, plane, y);
+      const uint8_t* in = rowOf(source.bitmap.planes[plane], y * rowStep);
+      uint8_t* out = rowOf(dest.bitmap.planes[plane], y);
       for (uint32_t x = 0; x < dest.bitmap.width / across; ++x) out[x] = in[x * columnStep];
     }
   }
@@ -142,8 +139,10 @@ void zolscanline_copyScanlineToImage_yuvp_ayuv4444(const QXBITMAP* band, const Z
   // Luma nearly always has full resolution, and then goes in together with the constant channels.
   const bool fullLuma = planes > 0 && sampling->horizontalDivisor[0] == 1;
   for (int y = 0; y < band->height; ++y) {
-    const auto samples = [&](uint32_t plane) { return rowOf(*band, plane, y / sampling->verticalDivisor[plane]); };
-    uint8_t* out = rowOf(*target, 0, y);
+    const auto samples = [&](uint32_t plane) {
+      return rowOf(band->planes[plane], y / sampling->verticalDivisor[plane]);
+    };
+    uint8_t* out = rowOf(target->planes[0], y);
     if (fullLuma) {
       convertRow<Into<Ayuv4444>>(PixelRow<Gray8>{samples(0)}, 0, band->width, out, y);
     } else {

@@ -13,7 +13,8 @@ FOTOQUEL_BEGIN_DECLS
 /** Writes opaque pixels, replicating chroma. `context` is there for the codec's own converters and is not read. */
 typedef void PIXCONV_MCU_DECODER(const uint8_t* mcu, uint8_t* pixels, int32_t stride, void* context);
 
-/* 16 x 16 pixels. 4:2:0 into ARGB8888 takes sixteen fractional bits; all other RGB in this file takes seven. */
+/* 16 x 16 pixels. 4:2:0 into ARGB8888 takes sixteen fractional bits, here and from full chroma below; all other RGB
+ * in this file takes seven. */
 FOTOQUEL_API PIXCONV_MCU_DECODER pixconv_MCU_YUV420ToARGB8888;
 FOTOQUEL_API PIXCONV_MCU_DECODER pixconv_MCU_YUV420ToBGRA8888;
 FOTOQUEL_API PIXCONV_MCU_DECODER pixconv_MCU_YUV420ToRGBA8888;

@@ -22,10 +22,10 @@ QXBITMAP_PLANE componentOf(const QXBITMAP& picture, uint32_t index) {
   return plane;
 }
 
-bool isPicture(const QXBITMAP* bitmap) { return bitmap != nullptr && bitmap->colorMode == UTIL_COLORMODE_YUV420P; }
+bool isPlanar420(const QXBITMAP* bitmap) { return bitmap != nullptr && bitmap->colorMode == UTIL_COLORMODE_YUV420P; }
 
 bool takes(const ZOLHDRPYRAMID* pyramid, const QXBITMAP* picture) {
-  return pyramid != nullptr && isPicture(picture) &&
+  return pyramid != nullptr && isPlanar420(picture) &&
          std::ranges::all_of(kSums, [&](auto sum) { return isPyramid(pyramid->*sum, PyramidKind::kSums); }) &&
          sameSize(*pyramid->ySum->levels[0], *picture);
 }
@@ -115,7 +115,7 @@ ZOLERROR zolhdrpyramid_create_clear(int32_t width, int32_t height, UTIL_COLORMOD
 }
 
 ZOLERROR zolhdrpyramid_create_init(const QXBITMAP* exposure, const QXBITMAP* weight, ZOLHDRPYRAMID** pyramid) {
-  if (!isPicture(exposure) || weight == nullptr || pyramid == nullptr) return ZOLERR_BAD_ARGUMENT;
+  if (!isPlanar420(exposure) || weight == nullptr || pyramid == nullptr) return ZOLERR_BAD_ARGUMENT;
   const int count = levelCountFor(exposure->width, exposure->height);
   OwnedHdrPyramid sums(allocate<ZOLHDRPYRAMID>(count).release());
   if (!sums) return ZOLERR_NO_MEMORY;

@@ -94,7 +94,7 @@ ZOLERROR blendPlane(GrayPlane a, GrayPlane b, std::span<ZOLIMAGE* const> mask, P
   return ZOLERR_OK;
 }
 
-bool isPicture(const QXBITMAP* bitmap, const ZOLIMAGE& out) {
+bool isPlanar420WithSizeOf(const QXBITMAP* bitmap, const ZOLIMAGE& out) {
   return bitmap != nullptr && bitmap->colorMode == UTIL_COLORMODE_YUV420P && sameSize(*bitmap, out);
 }
 
@@ -112,8 +112,8 @@ ZOLERROR mlb_mergeImagesUsingMask_1BPP(const ZOLIMAGE* a, const ZOLIMAGE* b, con
 
 ZOLERROR mlb_mergeImagesUsingMask_420P(const QXBITMAP* a, const QXBITMAP* b, const ZOLIMAGEMATH_PYRAMID* mask,
                                        int32_t levels, ZOLIMAGE* out) {
-  if (out == nullptr || !util_isValidBuffer(out->buffer) || !isPicture(a, *out) || !isPicture(b, *out) ||
-      !util_isValidImageDims(out->width, out->height)) {
+  if (out == nullptr || !util_isValidBuffer(out->buffer) || !isPlanar420WithSizeOf(a, *out) ||
+      !isPlanar420WithSizeOf(b, *out) || !util_isValidImageDims(out->width, out->height)) {
     return ZOLERR_BAD_ARGUMENT;
   }
   const Plane<uint8_t> luma{out->buffer->data, out->width, out->height, out->width};

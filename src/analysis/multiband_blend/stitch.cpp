@@ -3,6 +3,7 @@
 #include "analysis/image_math/resample.h"
 #include "analysis/multiband_blend/seam.h"
 #include "fotoquel/analysis/multiband_blend.h"
+#include "foundation/math/mix.h"
 #include "foundation/support/handles.h"
 #include "foundation/support/rect.h"
 #include "pixel/color_forms.h"
@@ -14,8 +15,6 @@ namespace {
 constexpr UTIL_SIZE kMinOverlap{6, 3};
 constexpr int kBandSamples = kColorChannels - 1;
 constexpr int kWhole = 256;
-
-constexpr int mix(int left, int right, int share) { return ((kWhole - share) * left + share * right) >> 8; }
 
 /// As many as are wanted, while one more would still leave sides of 3.
 int usableLevels(UTIL_SIZE size, int wanted) {

@@ -4,6 +4,7 @@
 #include "fotoquel/foundation/bitmap.h"
 #include "foundation/image/plane_layout.h"
 #include "foundation/support/checked.h"
+#include "foundation/support/plane.h"
 
 using namespace fotoquel;
 
@@ -12,8 +13,6 @@ namespace {
 PictureLayout layoutOf(const QXBITMAP* bitmap) {
   return bitmap != nullptr ? layOut(bitmap->width, bitmap->height, bitmap->colorMode) : PictureLayout{};
 }
-
-uint8_t* rowOf(const QXBITMAP_SLOT& slot, int32_t y) { return slot.data + size_t{slot.scanline} * y; }
 
 // A size that no buffer can have is reported as 0.
 uint32_t byteCount(uint64_t bytes) { return bytes <= UINT32_MAX ? static_cast<uint32_t>(bytes) : 0; }

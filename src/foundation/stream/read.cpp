@@ -1,4 +1,12 @@
 // The request, lock and release protocol of reading.
+//
+// A lock delivers its request in one of three ways:
+//  - in place: the kind's own lock is passed on, when the carry is not serving and the kind delivers the whole
+//    request or all that is left;
+//  - from the carry alone, when its unread bytes hold the whole request; the kind is not asked;
+//  - gathered: otherwise the kind's bytes are copied to the carry's end, lock after lock, until they complete the
+//    request or the data ends. The kind's last lock stays held beneath the stream's, so that the release can give
+//    back the copies that were not used, and reading returns to the kind's own memory as soon as it can.
 #include "foundation/stream/stream_state.h"
 #include "foundation/support/bytes.h"
 
@@ -6,72 +14,97 @@ using namespace fotoquel;
 
 namespace {
 
-// Asks the kind for that part of the request which the carry does not hold. Locked bytes count as consumed.
-void askKind(QXSTREAM& stream) {
-  StreamReading& read = stream.read;
+/// What a lock hands over, and what it holds until its release.
+struct Delivery {
+  ZOLERROR result = ZOLERR_OK;
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
+  bool kindHeld = false;
+  uint32_t kindBytesInCarry = 0;
+};
+
+// The bytes that the carry holds for the open request. The bytes of a held lock count as consumed: the release
+// knows better, and asks again.
+uint32_t carriedForRequest(const QXSTREAM& stream) {
   const uint32_t unread = stream.carry.serving ? stream.carry.unreadCount() : 0;
-  const uint32_t carried = unread - std::min(unread, read.lockLength);
-  read.askedOfKind = read.requestSize - std::min(read.requestSize, carried);
-  if (read.askedOfKind > 0 || !stream.carry.serving) {
-    stream.sticky = stream.ops.readRequest(stream.impl, read.askedOfKind);
+  return unread - std::min(unread, stream.read.lock.length);
+}
+
+// Asks the kind for the part of the open request that the carry does not hold. A request that the carry holds whole
+// leaves the kind, and the sticky result, as they are.
+void askKind(QXSTREAM& stream) {
+  StreamReading::Request& request = stream.read.request;
+  request.askedOfKind = request.size - std::min(request.size, carriedForRequest(stream));
+  if (request.askedOfKind > 0 || !stream.carry.serving) {
+    stream.sticky = stream.ops.readRequest(stream.impl, request.askedOfKind);
   }
 }
 
-ZOLERROR appendToCarry(QXSTREAM& stream, const uint8_t* data, uint32_t length) {
+// Appends bytes that the kind has just delivered to the carry, which starts serving with them if it did not yet.
+ZOLERROR gather(QXSTREAM& stream, const uint8_t* data, uint32_t length) {
   Carry& carry = stream.carry;
   if (!carry.serving) {
     carry.clear();
+    // The kind stands after the bytes it delivered.
     ZOL_TRY(stream.ops.tell(stream.impl, &carry.basePosition));
     carry.basePosition -= length;
     carry.serving = true;
   }
-  // The carry grows with the bytes that arrive, so that a length field in a hostile file cannot make it huge.
+  // The carry grows with the bytes that arrive, so that a length field in a hostile file cannot make it huge. What
+  // it needs never exceeds the request, since the kind is asked only for what the carry lacks.
   const uint32_t needed = carry.unreadCount() + length;
-  const bool grows = needed > carry.bytes.size();
-  ZOL_TRY(carry.reserve(grows ? std::min(saturate<uint32_t>(uint64_t{needed} * 2), stream.read.requestSize) : needed));
+  const uint32_t grown = std::min(saturate<uint32_t>(uint64_t{needed} * 2), stream.read.request.size);
+  ZOL_TRY(carry.reserve(needed > carry.bytes.size() ? grown : needed));
   std::copy_n(data, length, carry.bytes.data() + carry.fill);
   carry.fill += length;
   return ZOLERR_OK;
 }
 
-// Locks the kind. What it delivers is passed on in place when it is the whole answer, else gathered in the carry.
-ZOLERROR lockKind(QXSTREAM& stream, const uint8_t*& data, uint32_t& length) {
-  StreamReading& read = stream.read;
-  const ZOLERROR result = stream.ops.readLock(stream.impl, &data, &length);
-  if (!delivers(result)) return result;
-  if (!stream.carry.serving && result != ZOLERR_NEED_MORE_DATA) {
-    read.kindLocked = true;
-    return result;
-  }
-
-  const uint32_t taken = std::min(length, read.askedOfKind);
-  if (const ZOLERROR appended = appendToCarry(stream, data, taken); ZOL_FAILED(appended)) {
+// Gathers what a lock of the kind delivered. A short answer with more to come is released at once, and the rest of
+// the request asked for; a complete one, or the last there is, stays held beneath the stream's lock.
+Delivery gatherFromKind(QXSTREAM& stream, ZOLERROR result, const uint8_t* data, uint32_t length) {
+  const StreamReading::Request& request = stream.read.request;
+  const uint32_t taken = std::min(length, request.askedOfKind);
+  if (const ZOLERROR gathered = gather(stream, data, taken); ZOL_FAILED(gathered)) {
     stream.ops.readRelease(stream.impl, 0);
-    return appended;
+    return {gathered};
   }
-  const bool complete = taken == read.askedOfKind;
+  const bool complete = taken == request.askedOfKind;
   if (!complete && result != ZOLERR_END_OF_STREAM) {
     stream.ops.readRelease(stream.impl, taken);
     askKind(stream);
-    return ZOLERR_NEED_MORE_DATA;
+    return {ZOLERR_NEED_MORE_DATA};
   }
-  read.kindLocked = true;
-  read.kindBytesInCarry = taken;
-  data = stream.carry.unread();
-  length = stream.carry.unreadCount();
-  return complete ? ZOLERR_OK : ZOLERR_END_OF_STREAM;
+  return {.result = complete ? ZOLERR_OK : ZOLERR_END_OF_STREAM,
+          .data = stream.carry.unread(),
+          .length = stream.carry.unreadCount(),
+          .kindHeld = true,
+          .kindBytesInCarry = taken};
 }
 
-// Consumes bytes of the carry, and answers how many of them belong to the kind's lock. The rest of that lock leaves
-// the carry again, so that reading returns to the kind's own memory as soon as it can.
-uint32_t consumeCarry(QXSTREAM& stream, uint32_t used) {
-  Carry& carry = stream.carry;
+// Locks the kind for the part of the request that the carry lacks. Its answer is passed on in place when the carry
+// is not serving and the answer is whole, or all there is; otherwise it is gathered.
+Delivery lockKind(QXSTREAM& stream) {
+  Delivery kind;
+  kind.result = stream.ops.readLock(stream.impl, &kind.data, &kind.length);
+  if (!delivers(kind.result)) return {kind.result};
+  if (!stream.carry.serving && kind.result != ZOLERR_NEED_MORE_DATA) {
+    kind.kindHeld = true;
+    return kind;
+  }
+  return gatherFromKind(stream, kind.result, kind.data, kind.length);
+}
+
+// Consumes `used` bytes of the carry, the last `copies` of whose unread bytes are copies of the kind's held lock, and
+// answers how many of the copies were used. The copies leave the carry, and the release of the kind's lock takes
+// back those not used. Once the carry's own bytes are all consumed it stops serving.
+uint32_t consumeCarry(Carry& carry, uint32_t used, uint32_t copies) {
   carry.readPosition += std::min(used, carry.unreadCount());
-  carry.fill -= stream.read.kindBytesInCarry;
+  carry.fill -= copies;
   if (carry.readPosition < carry.fill) return 0;
-  const uint32_t usedOfKind = carry.readPosition - carry.fill;
+  const uint32_t usedCopies = carry.readPosition - carry.fill;
   carry.clear();
-  return usedOfKind;
+  return usedCopies;
 }
 
 template <class Integer>
@@ -89,16 +122,16 @@ ZOLERROR readInteger(QXSTREAM* stream, Integer* value) {
 }  // namespace
 
 void qxstream_readRequest(QXSTREAM* stream, uint32_t size) {
-  StreamReading& read = stream->read;
+  StreamReading::Request& request = stream->read.request;
   if (stream->ops.readRequest == nullptr) {
     stream->sticky = ZOLERR_NOT_ALLOWED;
   } else if (stream->isWriting()) {
     stream->sticky = ZOLERR_WRONG_STATE;
-  } else if (read.requested) {
-    if (size != read.requestSize) stream->sticky = ZOLERR_REQUEST_SIZE_DIFFERS;
+  } else if (request.open) {
+    // A call that met ZOLERR_NEED_MORE_DATA resumes by asking again.
+    if (size != request.size) stream->sticky = ZOLERR_REQUEST_SIZE_DIFFERS;
   } else {
-    read.requested = true;
-    read.requestSize = size;
+    request = {.open = true, .size = size};
     if (stream->seekPending) {
       stream->sticky = qxstream_applyPendingSeek(*stream);
       if (ZOL_FAILED(stream->sticky)) return;
@@ -112,39 +145,42 @@ ZOLERROR qxstream_readLock(QXSTREAM* stream, const uint8_t** data, uint32_t* len
   *data = nullptr;
   *length = 0;
   ZOL_TRY(stream->sticky);
-  if (!read.requested) return ZOLERR_LOCK_WITHOUT_REQUEST;
-  if (read.locked) return ZOLERR_ALREADY_LOCKED;
+  if (!read.request.open) return ZOLERR_LOCK_WITHOUT_REQUEST;
+  if (read.lock.held) return ZOLERR_ALREADY_LOCKED;
   if (stream->isWriting()) return ZOLERR_WRONG_STATE;
 
-  const uint8_t* delivered = stream->carry.unread();
-  uint32_t count = read.requestSize;
-  const ZOLERROR result = read.askedOfKind > 0 ? lockKind(*stream, delivered, count) : ZOLERR_OK;
-  if (result != ZOLERR_OK && result != ZOLERR_END_OF_STREAM) return result;
+  // Nothing is held, so the kind was asked for all that the carry lacks.
+  const Delivery delivery = read.request.askedOfKind > 0
+                                ? lockKind(*stream)
+                                : Delivery{.data = stream->carry.unread(), .length = read.request.size};
+  if (delivery.result != ZOLERR_OK && delivery.result != ZOLERR_END_OF_STREAM) return delivery.result;
 
-  read.requested = false;
-  read.locked = true;
-  read.lockLength = *length = count;
-  *data = delivered;
-  return result;
+  read.request = {};
+  read.lock = {.held = true,
+               .length = delivery.length,
+               .kindHeld = delivery.kindHeld,
+               .kindBytesInCarry = delivery.kindBytesInCarry};
+  *data = delivery.data;
+  *length = delivery.length;
+  return delivery.result;
 }
 
 void qxstream_readRelease(QXSTREAM* stream, uint32_t used) {
   StreamReading& read = stream->read;
-  if (!read.locked) return;
-  used = std::min(used, read.lockLength);
+  if (!read.lock.held) return;
+  const StreamReading::Lock lock = std::exchange(read.lock, {});
+  used = std::min(used, lock.length);
   const bool carried = stream->carry.serving;
-  if (carried) used = consumeCarry(*stream, used);
-  if (read.kindLocked) stream->ops.readRelease(stream->impl, used);
-  read.locked = read.kindLocked = false;
-  read.lockLength = read.kindBytesInCarry = 0;
+  const uint32_t usedOfKind = carried ? consumeCarry(stream->carry, used, lock.kindBytesInCarry) : used;
+  if (lock.kindHeld) stream->ops.readRelease(stream->impl, usedOfKind);
   // A request made during the lock could only guess what the carry would hold now.
-  if (carried && read.requested && !ZOL_FAILED(stream->sticky)) askKind(*stream);
+  if (carried && read.request.open && !ZOL_FAILED(stream->sticky)) askKind(*stream);
 }
 
 ZOLERROR qxstream_readBytes(QXSTREAM* stream, void* dest, uint32_t count, uint32_t* got) {
   ZOL_TRY(stream->sticky);
   if (count == 0) return ZOLERR_BAD_ARGUMENT;
-  if (!stream->read.requested) qxstream_readRequest(stream, count);
+  if (!stream->read.request.open) qxstream_readRequest(stream, count);
   const uint8_t* data = nullptr;
   const ZOLERROR result = qxstream_readLock(stream, &data, got);
   if (*got == 0) return result;

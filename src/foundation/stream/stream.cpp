@@ -103,7 +103,7 @@ ZOLERROR qxstream_setAuxData(QXSTREAM* stream, uintptr_t value) {
 }
 
 void qxstream_abort(QXSTREAM* stream) {
-  stream->read.requested = false;
+  stream->read.request = {};
   qxstream_readRelease(stream, 0);
   stream->write.kindWindow = nullptr;
   stream->write.kindLength = 0;
@@ -127,12 +127,12 @@ int qxstream_canSeek(const QXSTREAM* stream) { return stream->ops.seek != nullpt
 void qxstream_seek(QXSTREAM* stream, uint32_t position) {
   if (ZOL_FAILED(stream->sticky)) return;
   seekAbsolute(*stream, uint64_t{stream->origin} + position);
-  if (stream->read.requested || !qxstream_canSeek(stream)) stream->sticky = ZOLERR_NOT_ALLOWED;
+  if (stream->read.request.open || !qxstream_canSeek(stream)) stream->sticky = ZOLERR_NOT_ALLOWED;
 }
 
 void qxstream_skip(QXSTREAM* stream, uint32_t count) {
   if (ZOL_FAILED(stream->sticky)) return;
-  if (stream->read.requested) {
+  if (stream->read.request.open) {
     stream->sticky = ZOLERR_NOT_ALLOWED;
   } else if (qxstream_canSeek(stream)) {
     uint32_t position = 0;

@@ -9,7 +9,11 @@
 
 namespace fotoquel {
 
-/// Holds the bytes of a read or a write that straddles what the kind can offer in one piece.
+/// Holds the bytes of a read or a write that straddles what the kind can offer in one piece. Those from the read
+/// position to the fill are not yet passed on, and readPosition <= fill <= bytes.size().
+///
+/// While it serves reads, its unread bytes are the stream's next ones, byte i lies at basePosition + i, and the kind
+/// stands at basePosition + fill, right after them.
 struct Carry {
   OwnedArray<uint8_t> bytes;
   uint32_t readPosition = 0;
@@ -36,14 +40,27 @@ struct Carry {
   }
 };
 
+/// The read side of a stream. A request may be opened while a lock is held, for the bytes after the lock.
 struct StreamReading {
-  bool requested = false;
-  bool locked = false;
-  bool kindLocked = false;
-  uint32_t requestSize = 0;
-  uint32_t askedOfKind = 0;  ///< The part of the request that the carry cannot serve.
-  uint32_t lockLength = 0;
-  uint32_t kindBytesInCarry = 0;  ///< How many bytes at the carry's end come from the kind's open lock.
+  /// All zero unless open.
+  struct Request {
+    bool open = false;
+    uint32_t size = 0;
+    /// The part that the carry cannot serve, which the kind has been asked for. 0 only when the carry holds the
+    /// whole request (the kind is then not asked), when the request is for nothing, or when a pending seek failed.
+    uint32_t askedOfKind = 0;
+  };
+
+  /// All zero unless held.
+  struct Lock {
+    bool held = false;
+    uint32_t length = 0;
+    bool kindHeld = false;          ///< The kind's own lock lies beneath, and is released with this one.
+    uint32_t kindBytesInCarry = 0;  ///< Copies of the kind's held lock at the carry's end; 0 unless the carry serves.
+  };
+
+  Request request;
+  Lock lock;
 };
 
 struct StreamWriting {
@@ -77,7 +94,7 @@ struct QXSTREAM {
   uintptr_t auxData = 0;
   fotoquel::FileIdentity file;
 
-  bool isReading() const { return read.requested || read.locked; }
+  bool isReading() const { return read.request.open || read.lock.held; }
   bool isWriting() const { return write.locked || write.responded; }
   bool isIdle() const { return !isReading() && !isWriting(); }
 };

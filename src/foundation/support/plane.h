@@ -26,6 +26,9 @@ struct Plane {
   operator Plane<const T>() const requires(!std::is_const_v<T>) { return {data, width, height, stride}; }
 };
 
+/// Row `y` of a bitmap's plane, whatever the plane's geometry. Nothing is checked.
+inline uint8_t* rowOf(const QXBITMAP_SLOT& plane, size_t y) { return plane.data + size_t{plane.scanline} * y; }
+
 /// One plane of a bitmap. Address and scanline must suit T; the width counts the plane's own samples.
 template <class T = uint8_t>
 Plane<T> planeOf(const QXBITMAP& bitmap, uint32_t index = 0) {

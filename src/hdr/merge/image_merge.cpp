@@ -3,8 +3,6 @@
 #include <bit>
 
 #include "fotoquel/analysis/image_math.h"
-#include "fotoquel/session/effects.h"
-#include "fotoquel/session/images.h"
 #include "fotoquel/session/render.h"
 #include "hdr/merge/merge.h"
 
@@ -48,17 +46,6 @@ ZOLERROR splitChroma(const ZOLIMAGE& image, OwnedArray<uint8_t>& chroma) {
     zolimagemath_splitInterleavedVUChroma(interleaved, pairs, chroma.data(), chroma.data() + pairs);
   }
   return ZOLERR_OK;
-}
-
-/// A planar copy of the session's picture at `size`, taken through a crop that is undone whatever happens.
-ZOLERROR copyPicture(ORBA_SESSION* session, UTIL_SIZE size, OwnedImage& copy) {
-  ZOL_TRY(orba_createImage(nullptr, size.width, size.height, 3 * static_cast<uint32_t>(size.width) / 2,
-                           UTIL_COLORMODE_YUV420P, copy.receive()));
-  ZOL_TRY(orba_doCrop(session, {0, 0, size.width, size.height}));
-  const ZOLERROR rendered = orba_renderAsRawToBuffer(session, copy.get(), ORBA_OUTPUT_FIT, nullptr);
-  const ZOLERROR undone = orba_undo(session);
-  ZOL_TRY(rendered);
-  return undone;
 }
 
 }  // namespace
@@ -139,7 +126,7 @@ ZOLERROR qximagemerge_addSession(QXIMAGEMERGE* merge, ORBA_SESSION* session) {
   source.width = size.width;
   source.height = size.height;
   source.callerSession = session;
-  ZOL_TRY(copyPicture(session, size, source.copy));
+  ZOL_TRY(renderCropToImage(session, {0, 0, size.width, size.height}, size, ORBA_OUTPUT_FIT, source.copy.receive()));
   source.image = source.copy.get();
   ZOL_TRY(orba_newSessionWithRaw(source.image, source.session.receive()));
   return append(*merge, source);

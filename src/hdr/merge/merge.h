@@ -5,6 +5,7 @@
 
 #include "analysis/image_math/handles.h"
 #include "fotoquel/hdr/image_merge.h"
+#include "fotoquel/session/render.h"
 #include "foundation/support/handles.h"
 #include "session/handles.h"
 
@@ -91,9 +92,10 @@ UTIL_RECT rectOfSource(const QXIMAGEMERGE& merge, uint32_t index);
 /// Makes the sources' views: in place at full size, else from crops scaled to the target's size.
 ZOLERROR prepareInputs(const QXIMAGEMERGE& merge, const MergeTarget& target, MergeInputs& inputs);
 
-/// Renders a rectangle of a session's picture, stretched, into a new YUV420P image of `size`. The session is left
-/// as it was.
-ZOLERROR renderCropToImage(ORBA_SESSION* session, const UTIL_RECT& rect, UTIL_SIZE size, ZOLIMAGE** image);
+/// Renders a rectangle of a session's picture, placed as `option` says, into a new YUV420P image of `size` with
+/// tight rows. The session is left as it was, whatever happens.
+ZOLERROR renderCropToImage(ORBA_SESSION* session, const UTIL_RECT& rect, UTIL_SIZE size, ORBA_OUTPUTOPTION option,
+                           ZOLIMAGE** image);
 
 /// The fusions, into target.resultView.
 ZOLERROR mergeTwo(const QXIMAGEMERGE& merge, const MergeInputs& inputs, MergeTarget& target);

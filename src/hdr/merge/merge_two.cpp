@@ -104,15 +104,25 @@ ZOLERROR maskFromThresholds(const QXIMAGEMERGE& merge, const MergeInputs& inputs
 /// A plane of a view, dressed as an image for the blend of images.
 ImageView imageOf(const QXIMAGEMERGE_VIEW& view, uint32_t index) { return ImageView(planeOf(view, index)); }
 
+/// The planes of a view: Y, then U and V at half the size.
+constexpr uint32_t kViewPlanes = 3;
+
+/// The levels of the mask of a blend of pixels: at the size of luma, and one up at the size of chroma.
+constexpr int32_t kLumaMask = 0;
+constexpr int32_t kChromaMask = 1;
+constexpr int32_t kPixelMaskLevels = 2;
+
 ZOLERROR blendPixels(const MergeInputs& inputs, const OwnedBitmap& mask, MergeTarget& target) {
   OwnedImagePyramid pyramid;
-  ZOL_TRY(zolimagemath_createPyramid_bm(mask.get(), 2, ZOLIMAGEMATH_PYRAMID_GRAY_MEAN, pyramid.receive()));
-  for (uint32_t index = 0; index < 3; ++index) {
+  ZOL_TRY(
+      zolimagemath_createPyramid_bm(mask.get(), kPixelMaskLevels, ZOLIMAGEMATH_PYRAMID_GRAY_MEAN, pyramid.receive()));
+  for (uint32_t index = 0; index < kViewPlanes; ++index) {
     const ImageView a = imageOf(inputs.views[0], index);
     const ImageView b = imageOf(inputs.views[1], index);
     const ImageView out = imageOf(target.resultView, index);
     // Chroma takes its mask one level up, where the sizes match.
-    zolimagemath_blendImages(a.get(), b.get(), pyramid->levels[index == 0 ? 0 : 1], const_cast<ZOLIMAGE*>(out.get()));
+    const ZOLIMAGE* share = pyramid->levels[index == 0 ? kLumaMask : kChromaMask];
+    zolimagemath_blendImages(a.get(), b.get(), share, const_cast<ZOLIMAGE*>(out.get()));
   }
   return ZOLERR_OK;
 }

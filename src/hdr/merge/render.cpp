@@ -17,6 +17,7 @@ constexpr int32_t kMinSide = 16;
 
 enum class RenderKind { kScaled, kFull, kStream };
 
+/// A YUV420P image with tight rows, the layout in which fusions read their sources and write their results.
 ZOLERROR createPlanarImage(UTIL_SIZE size, ZOLIMAGE** image) {
   return orba_createImage(nullptr, size.width, size.height, 3 * static_cast<uint32_t>(size.width) / 2,
                           UTIL_COLORMODE_YUV420P, image);
@@ -100,40 +101,39 @@ ZOLERROR checkReady(const QXIMAGEMERGE* merge, const void* argument) {
   return merge->count < 2 ? ZOLERR_WRONG_STATE : ZOLERR_OK;
 }
 
+/// Points the chroma of `view` at `rect` in a U and then a V plane of a `width` x `height` picture, which follow one
+/// another from `chroma` with tight rows.
+void viewChroma(QXIMAGEMERGE_VIEW& view, uint8_t* chroma, int32_t width, int32_t height, const UTIL_RECT& rect) {
+  const size_t chromaRow = static_cast<size_t>(width) / 2;
+  uint8_t* u = chroma + static_cast<size_t>(rect.y / 2) * chromaRow + static_cast<size_t>(rect.x / 2);
+  view.planes[1] = {static_cast<uint32_t>(chromaRow), u};
+  view.planes[2] = {static_cast<uint32_t>(chromaRow), u + static_cast<size_t>(height / 2) * chromaRow};
+}
+
 }  // namespace
 
 QXIMAGEMERGE_VIEW planarView(const ZOLIMAGE& image, const UTIL_RECT& rect) {
   const auto width = static_cast<size_t>(image.width);
-  const size_t lumaBytes = width * static_cast<size_t>(image.height);
-  const size_t chromaRow = width / 2;
   uint8_t* pixels = image.buffer->data;
-  uint8_t* u = pixels + lumaBytes + static_cast<size_t>(rect.y / 2) * chromaRow + static_cast<size_t>(rect.x / 2);
-  const auto chromaRowBytes = static_cast<uint32_t>(chromaRow);
-  return {UTIL_COLORMODE_YUV420P,
-          rect.width,
-          rect.height,
-          {{static_cast<uint32_t>(width), pixels + static_cast<size_t>(rect.y) * width + static_cast<size_t>(rect.x)},
-           {chromaRowBytes, u},
-           {chromaRowBytes, u + static_cast<size_t>(image.height / 2) * chromaRow}},
-          nullptr};
+  QXIMAGEMERGE_VIEW view{UTIL_COLORMODE_YUV420P, rect.width, rect.height};
+  view.planes[0] = {static_cast<uint32_t>(width),
+                    pixels + static_cast<size_t>(rect.y) * width + static_cast<size_t>(rect.x)};
+  viewChroma(view, pixels + width * static_cast<size_t>(image.height), image.width, image.height, rect);
+  return view;
 }
 
 QXIMAGEMERGE_VIEW sourceView(const MergeSource& source, const UTIL_RECT& rect) {
   QXIMAGEMERGE_VIEW view = planarView(*source.image, rect);
-  if (!source.chroma.empty()) {
-    const size_t chromaRow = static_cast<size_t>(source.width) / 2;
-    uint8_t* u = source.chroma.data() + static_cast<size_t>(rect.y / 2) * chromaRow + static_cast<size_t>(rect.x / 2);
-    view.planes[1].data = u;
-    view.planes[2].data = u + static_cast<size_t>(source.height / 2) * chromaRow;
-  }
+  if (!source.chroma.empty()) viewChroma(view, source.chroma.data(), source.width, source.height, rect);
   return view;
 }
 
-ZOLERROR renderCropToImage(ORBA_SESSION* session, const UTIL_RECT& rect, UTIL_SIZE size, ZOLIMAGE** image) {
+ZOLERROR renderCropToImage(ORBA_SESSION* session, const UTIL_RECT& rect, UTIL_SIZE size, ORBA_OUTPUTOPTION option,
+                           ZOLIMAGE** image) {
   OwnedImage crop;
   ZOL_TRY(createPlanarImage(size, crop.receive()));
   ZOL_TRY(orba_doCrop(session, rect));
-  const ZOLERROR rendered = orba_renderAsRawToBuffer(session, crop.get(), ORBA_OUTPUT_STRETCH, nullptr);
+  const ZOLERROR rendered = orba_renderAsRawToBuffer(session, crop.get(), option, nullptr);
   const ZOLERROR undone = orba_undo(session);
   ZOL_TRY(rendered);
   ZOL_TRY(undone);
@@ -151,7 +151,8 @@ ZOLERROR prepareInputs(const QXIMAGEMERGE& merge, const MergeTarget& target, Mer
       inputs.views[index] = sourceView(source, rect);
       continue;
     }
-    const ZOLERROR rendered = renderCropToImage(source.session.get(), rect, target.size, inputs.crops[index].receive());
+    const ZOLERROR rendered =
+        renderCropToImage(source.session.get(), rect, target.size, ORBA_OUTPUT_STRETCH, inputs.crops[index].receive());
     if (ZOL_FAILED(rendered)) {
       failure = rendered;
     } else {

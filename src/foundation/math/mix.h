@@ -1,0 +1,9 @@
+// Moving one value towards another, as blends and fades do.
+#pragma once
+
+namespace fotoquel {
+
+/// `from` moved towards `to` by `weight` 256ths, rounded down.
+constexpr int mix(int from, int to, int weight) { return from + ((to - from) * weight >> 8); }
+
+}  // namespace fotoquel
