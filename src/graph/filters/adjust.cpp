@@ -73,12 +73,11 @@ Steps stepsToCover(const Adjust& self, int32_t inset = 0) {
           std::max(self.inputSize.height - inset, 1) * scale / self.scaledViewport.height};
 }
 
+// Each axis covers the picture exactly, so that the last output pixels sample its last pixels and nothing beyond.
+// A strong enlargement ends on the last input pixel, where the mirrored edge would otherwise widen it.
 Steps unzoomedSteps(const Adjust& self) {
   const Steps steps = stepsToCover(self);
-  if (!self.params.fit) return steps;
-  const int64_t larger = std::max(steps.x, steps.y);
-  // A strong enlargement ends on the last input pixel, or a wide margin would fade into the background.
-  return larger < ZOLFIXED_ONE / 4 ? stepsToCover(self, 1) : Steps{larger, larger};
+  return std::max(steps.x, steps.y) < ZOLFIXED_ONE / 4 ? stepsToCover(self, 1) : steps;
 }
 
 int64_t zoomedStep(const Adjust& self, int32_t zoom) {
@@ -109,6 +108,16 @@ ZOLERROR mapZoomedAxes(Adjust& self, int32_t zoom, ZOLFIXED outputInverse) {
   const UTIL_RECT& visible = self.downstream->scaledViewport;
   self.columns.center(zoomed(self.inputSize.width), visible.width, self.params.pan.x);
   self.rows.center(zoomed(self.inputSize.height), visible.height, self.params.pan.y);
+  return ZOLERR_OK;
+}
+
+/// A fitted picture fills the adjust filter's viewport, which lies centred on an even position of the frame.
+ZOLERROR mapFittedAxes(Adjust& self) {
+  ZOL_TRY(mapAxes(self, unzoomedSteps(self)));
+  if (!self.params.center) return ZOLERR_OK;
+  const UTIL_RECT& visible = self.downstream->scaledViewport;
+  self.columns.center(self.scaledViewport.width, visible.width, 0);
+  self.rows.center(self.scaledViewport.height, visible.height, 0);
   return ZOLERR_OK;
 }
 
@@ -160,7 +169,8 @@ ZOLERROR IPLFAdjust_SetParams(IPLFilter* filter, const void* params) {
   stored.pan = {AxisMapping::clampPan(stored.pan.x), AxisMapping::clampPan(stored.pan.y)};
   if (!stored.fit && (stored.center || stored.zoom != 0)) return ZOLERR_BAD_ARGUMENT;
   stored.zoom = std::max(stored.zoom, 0);
-  filter->wantsEdgeExtension = !stored.fit;
+  // Without a zoom every output pixel lies on the picture: those next to its edges sample mirrored edges.
+  filter->wantsEdgeExtension = stored.zoom == 0;
   return ZOLERR_OK;
 }
 
@@ -187,8 +197,8 @@ ZOLERROR IPLFAdjust_OnPreRender(IPLFilter* filter, IPL_PINRECORD* out, IPL_PINRE
   Adjust& self = filterAs<Adjust>(filter);
   if (self.downstream == nullptr) return ZOLERR_WRONG_STATE;
   if (isEmpty(self.scaledViewport)) return ZOLERR_EMPTY_AREA;
-  const int32_t zoom = self.params.zoom == 0 && self.params.center ? kPercent : self.params.zoom;
-  ZOL_TRY(zoom > 0 ? mapZoomedAxes(self, zoom, out->inverseScale) : mapAxes(self, unzoomedSteps(self)));
+  const int32_t zoom = self.params.zoom;
+  ZOL_TRY(zoom > 0 ? mapZoomedAxes(self, zoom, out->inverseScale) : mapFittedAxes(self));
   return self.passesThrough() ? ZOLERR_OK : self.resampler.prepare(self.scaledViewport.width);
 }
 
