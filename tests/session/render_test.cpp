@@ -156,6 +156,60 @@ TEST(Render, AnIteratorTouchesNoOtherRenderAndMayOutliveItsSession) {
   EXPECT_EQ(orba_doNextIteration(orphan.get()), ZOLERR_WRONG_STATE);
 }
 
+// A buffer keeps whatever the render wrote before it stopped; a file, by path or by handle, must hold the same. A step
+// that fails writes nothing more than the bytes that it had made.
+TEST(Render, AnAbortedOrFailedRenderLeavesInAFileWhatItLeavesInABuffer) {
+  const Editor session(sceneAsJpeg(640, 480));
+  const Bytes whole = jpegOf(session);  // This builds the index too, so that the steps below are blocks.
+  enum Target { kPath, kHandle, kBuffer };
+  struct Stopped {
+    Bytes bytes;
+    int steps;  ///< That succeeded.
+  };
+  const auto stopAfter = [&](int steps, bool failing, Target target) {
+    const TempFile file;
+    OwnedFile handle;
+    OwnedBuffer buffer;
+    EXPECT_OK(orba_createBuffer(0, buffer.receive()));
+    OwnedIterator iterator;
+    if (target == kPath) {
+      EXPECT_OK(orba_renderToFile(session, file.path(), 640, 480, kFit, kJpeg, iterator.receive()));
+    } else if (target == kHandle) {
+      EXPECT_OK(oslfile_open(file.path(), OSLFILE_WRITE, handle.receive()));
+      EXPECT_OK(orba_renderToFileHandle(session, handle.get(), 640, 480, kFit, kJpeg, iterator.receive()));
+    } else {
+      EXPECT_OK(orba_renderToBuffer(session, buffer.get(), 0, 640, 480, kFit, kJpeg, iterator.receive()));
+    }
+    for (int i = 0; i < steps; ++i) EXPECT_OK(orba_doNextIteration(iterator.get()));
+    if (failing) {
+      // The next allocation fails, in whichever step it comes.
+      heap.failAt = heap.allocations + 1;
+      while (orba_doNextIteration(iterator.get()) == ZOLERR_OK) ++steps;
+      heap.failAt = 0;
+    } else {
+      EXPECT_OK(orba_abortIterator(iterator.get()));
+    }
+    iterator.reset();
+    handle.reset();
+    return Stopped{target == kBuffer ? Bytes(buffer->data, buffer->data + buffer->size) : file.read(), steps};
+  };
+  size_t longest = 0;
+  for (const int steps : {0, 1, 2, 3, 20, 57, 120}) {
+    SCOPED_TRACE(testing::Message() << steps << " steps");
+    const Bytes inBuffer = stopAfter(steps, false, kBuffer).bytes;
+    EXPECT_TRUE(stopAfter(steps, false, kPath).bytes == inBuffer);
+    EXPECT_TRUE(stopAfter(steps, false, kHandle).bytes == inBuffer);
+    longest = std::max(longest, inBuffer.size());
+    for (const Target target : {kPath, kHandle, kBuffer}) {
+      const Stopped failed = stopAfter(steps, true, target);
+      EXPECT_TRUE(
+          std::ranges::equal(failed.bytes, std::span(whole).first(std::min(failed.bytes.size(), whole.size()))));
+      EXPECT_GE(failed.bytes.size(), stopAfter(failed.steps, false, kBuffer).bytes.size()) << "target " << target;
+    }
+  }
+  EXPECT_GT(longest, size_t{32768});  // Beyond the file stream's buffer.
+}
+
 TEST(Render, NeverOverwritesItsSourceNorHidesAFullTarget) {
   const Bytes jpeg = sceneAsJpeg(200, 200);
   const TempFile file(jpeg);
