@@ -147,6 +147,29 @@ TEST(Adjust, FitsAndCentres) {
   }
 }
 
+TEST(Adjust, DescribesEachPlaneOfAPlanarBlock) {
+  uint8_t y[8 * 3], u[4 * 3], v[4 * 3];
+  IPL_PINRECORD record{.rect = {10, 20, 5, 3}};
+  record.planes[0] = {8, y};
+  record.planes[1] = {4, u};
+  record.planes[2] = {4, v};
+  const QXBITMAP expected[] = {
+      {UTIL_COLORMODE_Y8, 5, 3, {{8, y}}}, {UTIL_COLORMODE_U8, 3, 3, {{4, u}}}, {UTIL_COLORMODE_V8, 3, 3, {{4, v}}}};
+  for (int plane = 0; plane < 3; ++plane) {
+    QXBITMAP image{};
+    ASSERT_OK(iplfAdjustGetPlaneImage(&record, plane, &image));
+    EXPECT_EQ(image.colorMode, expected[plane].colorMode);
+    EXPECT_EQ(image.width, expected[plane].width);
+    EXPECT_EQ(image.height, 3);
+    EXPECT_EQ(image.planes[0].data, expected[plane].planes[0].data);
+    EXPECT_EQ(image.planes[0].scanline, expected[plane].planes[0].scanline);
+    EXPECT_EQ(image.planes[1].data, nullptr);
+  }
+  QXBITMAP image{};
+  EXPECT_EQ(iplfAdjustGetPlaneImage(&record, 3, &image), ZOLERR_BAD_ARGUMENT);
+  EXPECT_EQ(iplfAdjustGetPlaneImage(&record, -1, &image), ZOLERR_BAD_ARGUMENT);
+}
+
 TEST(Adjust, StretchesFlatColoursAndRampsFaithfully) {
   const Picture picture = drawn(250, 120, [](int x, int y, int c) { return std::array{255, x, 2 * y, 128}[c]; });
   for (const int sampling : {IPLFADJUST_SAMPLE_FOUR_POINTS, IPLFADJUST_SAMPLE_BILINEAR}) {

@@ -246,6 +246,14 @@ void IPLFAdjust_OnTransformCoordinate(IPLFilter* filter, const UTIL_POINT* in, U
   *out = {self.columns.mapPoint(in->x), self.rows.mapPoint(in->y)};
 }
 
+ZOLERROR iplfAdjustGetPlaneImage(const IPL_PINRECORD* record, int32_t plane, QXBITMAP* image) {
+  constexpr UTIL_COLORMODE kPlaneModes[kYuvPlanes] = {UTIL_COLORMODE_Y8, UTIL_COLORMODE_U8, UTIL_COLORMODE_V8};
+  if (record == nullptr || image == nullptr || plane < 0 || plane >= kYuvPlanes) return ZOLERR_BAD_ARGUMENT;
+  const Plane<uint8_t> view = planeOfBlock(*record, plane);
+  *image = {kPlaneModes[plane], view.width, view.height, {{static_cast<uint32_t>(view.stride), view.data}}};
+  return ZOLERR_OK;
+}
+
 ZOLERROR IPLFAdjust_GetPanDelta(const IPLFilter* filter, UTIL_POINT* pan, UTIL_POINT* delta, int even) {
   if (filter == nullptr || filter->typeId != IPLFADJUST_TYPEID || pan == nullptr || delta == nullptr)
     return ZOLERR_BAD_ARGUMENT;
