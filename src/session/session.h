@@ -86,6 +86,7 @@ struct ORBA_SESSION {
   fotoquel::OwnedGraphContext context;
   fotoquel::OwnedFilterHandle firstBridge;
   fotoquel::OwnedFilterHandle lastBridge;
+  fotoquel::OwnedFilterHandle outputRotate;  ///< Disabled but while the preview's canvas renders.
   fotoquel::OwnedFilterHandle adjust;
   fotoquel::OwnedFilterHandle encoderSink;
   fotoquel::OwnedFilterHandle bitmapSink;

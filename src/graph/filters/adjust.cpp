@@ -111,7 +111,8 @@ ZOLERROR mapZoomedAxes(Adjust& self, int32_t zoom, ZOLFIXED outputInverse) {
   return ZOLERR_OK;
 }
 
-/// A fitted picture fills the adjust filter's viewport, which lies centred on an even position of the frame.
+/// A picture that is fitted, or zoomed to no more than fits, fills the adjust filter's viewport, which lies centred on
+/// an even position of the frame.
 ZOLERROR mapFittedAxes(Adjust& self) {
   ZOL_TRY(mapAxes(self, unzoomedSteps(self)));
   if (!self.params.center) return ZOLERR_OK;
@@ -169,8 +170,9 @@ ZOLERROR IPLFAdjust_SetParams(IPLFilter* filter, const void* params) {
   stored.pan = {AxisMapping::clampPan(stored.pan.x), AxisMapping::clampPan(stored.pan.y)};
   if (!stored.fit && (stored.center || stored.zoom != 0)) return ZOLERR_BAD_ARGUMENT;
   stored.zoom = std::max(stored.zoom, 0);
-  // Without a zoom every output pixel lies on the picture: those next to its edges sample mirrored edges.
-  filter->wantsEdgeExtension = stored.zoom == 0;
+  // The viewport is the picture, or the part of it in view: pixels next to its edges sample mirrored edges, not
+  // the background.
+  filter->wantsEdgeExtension = true;
   return ZOLERR_OK;
 }
 
@@ -197,8 +199,9 @@ ZOLERROR IPLFAdjust_OnPreRender(IPLFilter* filter, IPL_PINRECORD* out, IPL_PINRE
   Adjust& self = filterAs<Adjust>(filter);
   if (self.downstream == nullptr) return ZOLERR_WRONG_STATE;
   if (isEmpty(self.scaledViewport)) return ZOLERR_EMPTY_AREA;
+  // Up to 100 percent the whole picture is in view, and fills the viewport.
   const int32_t zoom = self.params.zoom;
-  ZOL_TRY(zoom > 0 ? mapZoomedAxes(self, zoom, out->inverseScale) : mapFittedAxes(self));
+  ZOL_TRY(zoom > kPercent ? mapZoomedAxes(self, zoom, out->inverseScale) : mapFittedAxes(self));
   return self.passesThrough() ? ZOLERR_OK : self.resampler.prepare(self.scaledViewport.width);
 }
 
