@@ -122,5 +122,30 @@ TEST(SessionFormats, PixelsWithAlphaBlendOverTheBackground) {
   }
 }
 
+// The first render prepares the source: an index for a JPEG, the decoded picture for a GIF. A failed allocation
+// there fails that render only; the same render then succeeds.
+TEST(SessionFormats, ARenderAfterAFailedAllocationSucceeds) {
+  const Picture picture = scene(45, 31);
+  const struct {
+    const char *name, *options;
+    ORBA_IMAGEFORMAT format;
+  } cases[] = {{"jpeg", "", ORBA_IMAGEFORMAT_JPEG}, {"gif", "", ORBA_IMAGEFORMAT_GIF}};
+  for (const auto& c : cases) {
+    const Bytes file = encodeWithMagick(picture, c.name, c.options);
+    const Bytes expected = jpegOf(Editor(file, c.format));
+    for (size_t nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << c.name << ", allocation " << nth);
+      const Editor session(file, c.format);
+      ZOLERROR failed = ZOLERR_OK;
+      const Output output;
+      const bool injected = withFailingAllocation(nth, [&] { failed = renderJpeg(session, output.stream()); });
+      if (!injected) break;
+      EXPECT_TRUE(failed == ZOLERR_NO_MEMORY || failed == ZOLERR_OK) << failed;
+      EXPECT_TRUE(jpegOf(session) == expected);
+      if (::testing::Test::HasFailure()) break;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fotoquel::test
