@@ -25,6 +25,10 @@ constexpr int32_t toCoordinate(int64_t value) {
   return static_cast<int32_t>(std::clamp(value, -kMaxCoordinate, kMaxCoordinate));
 }
 
+/// A size or a rectangle with its axes exchanged.
+constexpr UTIL_SIZE transposed(UTIL_SIZE size) { return {size.height, size.width}; }
+constexpr UTIL_RECT transposed(const UTIL_RECT& rect) { return {rect.y, rect.x, rect.height, rect.width}; }
+
 constexpr int32_t scalePosition(int32_t position, ZOLFIXED scale) {
   return toCoordinate((int64_t{position} * scale) >> ZOLFIXED_SHIFT);
 }

@@ -1,3 +1,4 @@
+#include "foundation/support/percent.h"
 #include "graph/axis_mapping.h"
 #include "graph/filter_class.h"
 #include "graph/resampler.h"
@@ -5,8 +6,6 @@
 using namespace fotoquel;
 
 namespace {
-
-constexpr int32_t kPercent = 100;
 
 struct Adjust : Filter<IPLFADJUST_PARAMS> {
   UTIL_SIZE inputSize;  ///< Before decimation.
@@ -17,8 +16,6 @@ struct Adjust : Filter<IPLFADJUST_PARAMS> {
   bool passesThrough() const { return columns.step() == ZOLFIXED_ONE && rows.step() == ZOLFIXED_ONE; }
   bool isPlanar() const { return workingMode == UTIL_COLORMODE_YUV422P; }
 };
-
-UTIL_SIZE transposed(UTIL_SIZE size) { return {size.height, size.width}; }
 
 int64_t ratioOf(int32_t size, int32_t to) { return int64_t{size} * ZOLFIXED_ONE / to; }
 
@@ -52,8 +49,10 @@ uint8_t decimationLimit(const Adjust& self) {
   const uint64_t area = sizeProduct(self.viewport.width, self.viewport.height);
   const uint64_t ratio = inputArea > sizeProduct(area, kAreaOne) ? sizeProduct(inputArea / area, kAreaOne)
                                                                  : sizeProduct(inputArea, kAreaOne) / area;
-  const uint64_t slackPercent = self.renderOptions == IPL_RENDER_FAST     ? 150
-                                : self.renderOptions == IPL_RENDER_NORMAL ? 133
+  // Quicker renders may decimate further, so that the input holds 2/3 or 3/4 of the detail that the zoom shows.
+  constexpr uint64_t kFastSlackPercent = 150, kNormalSlackPercent = 133;
+  const uint64_t slackPercent = self.renderOptions == IPL_RENDER_FAST     ? kFastSlackPercent
+                                : self.renderOptions == IPL_RENDER_NORMAL ? kNormalSlackPercent
                                                                           : kPercent;
   const uint64_t limit =
       (slackPercent * zolmath_sqrt(saturate<uint32_t>(ratio)) / self.params.zoom + kSideOne / 2 - 1) / kSideOne;

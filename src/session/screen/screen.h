@@ -5,6 +5,8 @@
 
 #include "fotoquel/graph/pixel_filters.h"
 #include "fotoquel/graph/sinks.h"
+#include "foundation/support/percent.h"
+#include "graph/graph_parts.h"
 #include "session/session.h"
 
 namespace fotoquel {
@@ -53,7 +55,7 @@ struct ORBA_SCREEN {
   bool isSideways() const { return rotation == ORBA_ROTATE_CLOCKWISE || rotation == ORBA_ROTATE_COUNTERCLOCKWISE; }
 
   /// A size of the screen as the picture sees it, or the other way round.
-  UTIL_SIZE turned(UTIL_SIZE size) const { return isSideways() ? UTIL_SIZE{size.height, size.width} : size; }
+  UTIL_SIZE turned(UTIL_SIZE size) const { return isSideways() ? fotoquel::transposed(size) : size; }
   UTIL_SIZE turnedSize() const { return turned({image.width, image.height}); }
 
   /// Two pixels share their chroma, so nothing may begin at an odd column.
@@ -63,8 +65,6 @@ struct ORBA_SCREEN {
 };
 
 namespace fotoquel {
-
-inline constexpr float kPercent = 100;
 
 inline bool isLive(const ORBA_SCREEN* screen) { return screen != nullptr && screen->session != nullptr; }
 
