@@ -308,6 +308,20 @@ TEST(Session, ReducedRendersUseTheThumbnailWhenAskedTo) {
     ASSERT_OK(orba_renderToBitmap(session.get(), &target, kFit));
     EXPECT_EQ(psnr(small.bytes, scene(32, 16, 7).bytes) > 30, mode == ORBA_DECODE_THUMBNAIL);
   }
+
+  // The thumbnail decoder's own effort: the fastest decodes fewer coefficients, and the best comes back unchanged.
+  ASSERT_OK(orba_uthSetJpegDecodeMode(session.get(), ORBA_DECODE_THUMBNAIL));
+  EXPECT_EQ(orba_uthSetDrelDecodeMode(session.get(), ORBA_DECODE_FASTEST + 1), ZOLERR_BAD_ARGUMENT);
+  std::vector<Picture> shown;
+  for (const uint32_t mode : {ORBA_DECODE_BEST, ORBA_DECODE_FASTEST, ORBA_DECODE_BEST}) {
+    ASSERT_OK(orba_uthSetDrelDecodeMode(session.get(), mode));
+    ASSERT_OK(orba_renderToBitmap(session.get(), &target, kFit));
+    shown.push_back(small);
+  }
+  EXPECT_EQ(shown[2], shown[0]);
+  EXPECT_NE(shown[1], shown[0]);
+  EXPECT_LT(psnr(shown[1].bytes, scene(32, 16, 7).bytes), psnr(shown[0].bytes, scene(32, 16, 7).bytes));
+  EXPECT_GT(psnr(shown[1].bytes, scene(32, 16, 7).bytes), 20);
   session.reset();
 }
 

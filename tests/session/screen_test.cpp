@@ -76,6 +76,31 @@ TEST(Screen, AFlatPictureFillsItsAreaToTheLastPixel) {
   }
 }
 
+// The next render draws the whole picture into the new buffer, whose old contents count for nothing, and the old
+// buffer is left alone from then on.
+TEST(Screen, ANewBufferGetsEveryPixelAndTheOldOneNoMore) {
+  const Editor session(scene(90, 50));
+  Display screen(session, 64, 48);
+  const Picture first = screen.show();
+  Picture other{64, 48};
+  std::ranges::fill(other.bytes, 7);
+  UTIL_BUFFER buffer{static_cast<uint32_t>(other.bytes.size()), other.bytes.data()};
+  UTIL_BUFFER tooSmall{buffer.size - 1, other.bytes.data()};
+  EXPECT_EQ(orba_setScreenBuffer(screen, &tooSmall), ZOLERR_BAD_ARGUMENT);
+  ASSERT_OK(orba_setScreenBuffer(screen, &buffer));
+  ASSERT_OK(orba_renderScreen(screen, nullptr));
+  EXPECT_EQ(other, first);
+
+  ASSERT_OK(brighten(session, 0.4f));
+  ASSERT_OK(orba_renderScreen(screen, nullptr));
+  EXPECT_NE(other, first);
+  EXPECT_EQ(screen.pixels, first);
+  const Editor brightened(scene(90, 50));
+  ASSERT_OK(brighten(brightened, 0.4f));
+  ASSERT_OK(orba_uthDisableDSO(brightened));
+  EXPECT_EQ(other, Display(brightened, 64, 48).show());
+}
+
 TEST(Screen, EverySettingShowsAndGoesAgain) {
   const Editor session(scene(160, 90));
   Display screen(session, 80, 60);
