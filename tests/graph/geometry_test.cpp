@@ -141,9 +141,15 @@ TEST(Adjust, FitsAndCentres) {
     UTIL_RECT viewport;
     mha_getViewport(adjust, &viewport);
     EXPECT_EQ(viewport, c.viewport) << c.picture.width << " into " << c.frame.height;
-    if (c.picture.width == 1) continue;
-    EXPECT_EQ(result.crop({viewport.x + 2, viewport.y + 2, 1, 1}).bytes, (Bytes{255, 200, 100, 50}));
-    EXPECT_EQ(result.at(0, 0), viewport.x + viewport.y == 0 ? 255 : 0);
+    // Every pixel of the viewport is the colour, edges included, and every other one is untouched.
+    for (int y = 0; y < c.frame.height; ++y) {
+      for (int x = 0; x < c.frame.width; ++x) {
+        const bool inside =
+            x >= viewport.x && x < viewport.x + viewport.width && y >= viewport.y && y < viewport.y + viewport.height;
+        ASSERT_EQ(result.crop({x, y, 1, 1}).bytes, inside ? (Bytes{255, 200, 100, 50}) : (Bytes{0, 0, 0, 0}))
+            << x << "," << y << " of " << c.picture.width << " into " << c.frame.width << "x" << c.frame.height;
+      }
+    }
   }
 }
 

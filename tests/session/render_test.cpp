@@ -80,11 +80,21 @@ TEST(Render, FitCentresOnTheBackgroundAndStretchFills) {
   const Bytes color{255, 10, 20, 30}, background{255, 200, 0, 0};
   Picture target{32, 32};
   const QXBITMAP bitmap = target.view(UTIL_COLORMODE_ARGB8888);
+  // Fitted, the picture is 32 by 16, centred on an even row: rows 8 to 23.
+  const auto filled = [&](int firstRow, int rows) {
+    Picture expected{32, 32};
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const Bytes& pixel = y >= firstRow && y < firstRow + rows ? color : background;
+        std::copy(pixel.begin(), pixel.end(), &expected.at(x, y));
+      }
+    }
+    return expected;
+  };
   ASSERT_OK(orba_renderToBitmap(session.get(), &bitmap, kFit));
-  EXPECT_EQ(target.crop({16, 7, 1, 1}).bytes, background);
-  EXPECT_EQ(target.crop({16, 9, 1, 1}).bytes, color);
+  EXPECT_EQ(target, filled(8, 16));
   ASSERT_OK(orba_renderToBitmap(session.get(), &bitmap, ORBA_OUTPUT_STRETCH));
-  EXPECT_EQ(target.crop({31, 31, 1, 1}).bytes, color);
+  EXPECT_EQ(target, filled(0, 32));
 }
 
 TEST(Render, ACutSourceSucceedsAndSaysSo) {
