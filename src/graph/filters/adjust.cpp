@@ -110,8 +110,8 @@ ZOLERROR mapZoomedAxes(Adjust& self, int32_t zoom, ZOLFIXED outputInverse) {
   return ZOLERR_OK;
 }
 
-/// A picture that is fitted, or zoomed to no more than fits, fills the adjust filter's viewport, which lies centred on
-/// an even position of the frame.
+/// A picture that is fitted, or zoomed to 100 percent, fills the adjust filter's viewport, which lies centred on an
+/// even position of the frame.
 ZOLERROR mapFittedAxes(Adjust& self) {
   ZOL_TRY(mapAxes(self, unzoomedSteps(self)));
   if (!self.params.center) return ZOLERR_OK;
@@ -169,9 +169,9 @@ ZOLERROR IPLFAdjust_SetParams(IPLFilter* filter, const void* params) {
   stored.pan = {AxisMapping::clampPan(stored.pan.x), AxisMapping::clampPan(stored.pan.y)};
   if (!stored.fit && (stored.center || stored.zoom != 0)) return ZOLERR_BAD_ARGUMENT;
   stored.zoom = std::max(stored.zoom, 0);
-  // The viewport is the picture, or the part of it in view: pixels next to its edges sample mirrored edges, not
-  // the background.
-  filter->wantsEdgeExtension = true;
+  // Unless a zoom below 100 percent leaves a margin, the viewport is the picture, or the part of it in view: pixels
+  // next to its edges sample mirrored edges, not the background.
+  filter->wantsEdgeExtension = stored.zoom == 0 || stored.zoom >= kPercent;
   return ZOLERR_OK;
 }
 
@@ -198,9 +198,10 @@ ZOLERROR IPLFAdjust_OnPreRender(IPLFilter* filter, IPL_PINRECORD* out, IPL_PINRE
   Adjust& self = filterAs<Adjust>(filter);
   if (self.downstream == nullptr) return ZOLERR_WRONG_STATE;
   if (isEmpty(self.scaledViewport)) return ZOLERR_EMPTY_AREA;
-  // Up to 100 percent the whole picture is in view, and fills the viewport.
+  // Without a zoom, or at 100 percent, the whole picture is in view and fills the viewport.
   const int32_t zoom = self.params.zoom;
-  ZOL_TRY(zoom > kPercent ? mapZoomedAxes(self, zoom, out->inverseScale) : mapFittedAxes(self));
+  const bool fills = zoom == 0 || zoom == kPercent;
+  ZOL_TRY(fills ? mapFittedAxes(self) : mapZoomedAxes(self, zoom, out->inverseScale));
   return self.passesThrough() ? ZOLERR_OK : self.resampler.prepare(self.scaledViewport.width);
 }
 
