@@ -122,14 +122,18 @@ TEST(SessionFormats, PixelsWithAlphaBlendOverTheBackground) {
   }
 }
 
-// The first render prepares the source: an index for a JPEG, the decoded picture for a GIF. A failed allocation
+// The first render prepares the source: an index for a JPEG, the decoded picture for the others. A failed allocation
 // there fails that render only; the same render then succeeds.
 TEST(SessionFormats, ARenderAfterAFailedAllocationSucceeds) {
   const Picture picture = scene(45, 31);
   const struct {
     const char *name, *options;
     ORBA_IMAGEFORMAT format;
-  } cases[] = {{"jpeg", "", ORBA_IMAGEFORMAT_JPEG}, {"gif", "", ORBA_IMAGEFORMAT_GIF}};
+  } cases[] = {{"jpeg", "", ORBA_IMAGEFORMAT_JPEG},
+               {"png24", "", ORBA_IMAGEFORMAT_PNG},
+               {"gif", "", ORBA_IMAGEFORMAT_GIF},
+               {"bmp3", "", ORBA_IMAGEFORMAT_BMP},
+               {"tiff", "-alpha off -compress none", ORBA_IMAGEFORMAT_TIFF}};
   for (const auto& c : cases) {
     const Bytes file = encodeWithMagick(picture, c.name, c.options);
     const Bytes expected = jpegOf(Editor(file, c.format));
