@@ -129,11 +129,9 @@ TEST(SessionFormats, ARenderAfterAFailedAllocationSucceeds) {
   const struct {
     const char *name, *options;
     ORBA_IMAGEFORMAT format;
-  } cases[] = {{"jpeg", "", ORBA_IMAGEFORMAT_JPEG},
-               {"png24", "", ORBA_IMAGEFORMAT_PNG},
-               {"gif", "", ORBA_IMAGEFORMAT_GIF},
-               {"bmp3", "", ORBA_IMAGEFORMAT_BMP},
-               {"tiff", "-alpha off -compress none", ORBA_IMAGEFORMAT_TIFF}};
+  } cases[] = {{"jpeg", "", ORBA_IMAGEFORMAT_JPEG}, {"png24", "", ORBA_IMAGEFORMAT_PNG},
+               {"gif", "", ORBA_IMAGEFORMAT_GIF},   {"bmp3", "", ORBA_IMAGEFORMAT_BMP},
+               {"wbmp", "", ORBA_IMAGEFORMAT_WBMP}, {"tiff", "-alpha off -compress none", ORBA_IMAGEFORMAT_TIFF}};
   for (const auto& c : cases) {
     const Bytes file = encodeWithMagick(picture, c.name, c.options);
     const Bytes expected = jpegOf(Editor(file, c.format));
