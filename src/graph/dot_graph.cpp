@@ -21,47 +21,49 @@ void write(OSLFILE* file, std::string_view text) {
 void write(OSLFILE* file, char character) { oslfile_write(file, &character, 1); }
 
 /// Nodes are named a to z, then aa, ab and so on.
-void writeName(OSLFILE* file, int node) {
+void writeName(OSLFILE* file, int32_t node) {
   constexpr int kLetters = 26;
   if (node >= kLetters) writeName(file, node / kLetters - 1);
   write(file, static_cast<char>('a' + node % kLetters));
 }
 
-void mhaScanFilter(const IPLFilter& filter, OSLFILE* file, int& nextNode) {
-  writeName(file, nextNode++);
+}  // namespace
+
+void mhaScanFilter(const IPLFilter* filter, OSLFILE* file, int32_t* node) {
+  if (filter == nullptr || file == nullptr || node == nullptr) return;
+  writeName(file, (*node)++);
   write(file, " [label=\"");
-  for (const char* name = filter.metaInfo[0]; name != nullptr && *name != '\0'; ++name) {
+  for (const char* name = filter->metaInfo[0]; name != nullptr && *name != '\0'; ++name) {
     if (*name == '"' || *name == '\\') write(file, '\\');
     write(file, *name);
   }
   write(file, "\"];\n");
-  for (int pin = 0; pin < IPLFILTER_MAX_INPUTS && filter.inputs[pin] != nullptr; ++pin) {
-    mhaScanFilter(*filter.inputs[pin], file, nextNode);
+  for (int pin = 0; pin < IPLFILTER_MAX_INPUTS && filter->inputs[pin] != nullptr; ++pin) {
+    mhaScanFilter(filter->inputs[pin], file, node);
   }
 }
 
-void mhaScanConnection(const IPLFilter& filter, OSLFILE* file, int& nextNode) {
-  const int node = nextNode++;
-  for (int pin = 0; pin < IPLFILTER_MAX_INPUTS && filter.inputs[pin] != nullptr; ++pin) {
-    writeName(file, nextNode);
+void mhaScanConnection(const IPLFilter* filter, OSLFILE* file, int32_t* node) {
+  if (filter == nullptr || file == nullptr || node == nullptr) return;
+  const int32_t self = (*node)++;
+  for (int pin = 0; pin < IPLFILTER_MAX_INPUTS && filter->inputs[pin] != nullptr; ++pin) {
+    writeName(file, *node);
     write(file, " -> ");
-    writeName(file, node);
+    writeName(file, self);
     write(file, " [headlabel=\"");
     write(file, static_cast<char>('0' + pin));
     write(file, "\"];\n");
-    mhaScanConnection(*filter.inputs[pin], file, nextNode);
+    mhaScanConnection(filter->inputs[pin], file, node);
   }
 }
-
-}  // namespace
 
 void mhaGenerateDotGraph(const IPLFilter* filter, const char* path) {
   OwnedFile file;
   if (filter == nullptr || ZOL_FAILED(oslfile_open(path, OSLFILE_WRITE | OSLFILE_TEXT, file.receive()))) return;
   write(file.get(), kHeader);
   for (const auto scan : {mhaScanFilter, mhaScanConnection}) {
-    int nextNode = 0;
-    scan(*filter, file.get(), nextNode);
+    int32_t node = 0;
+    scan(filter, file.get(), &node);
   }
   write(file.get(), "\n}");
 }

@@ -25,6 +25,10 @@ constexpr int32_t toCoordinate(int64_t value) {
   return static_cast<int32_t>(std::clamp(value, -kMaxCoordinate, kMaxCoordinate));
 }
 
+/// A size or a rectangle with its axes exchanged.
+constexpr UTIL_SIZE transposed(UTIL_SIZE size) { return {size.height, size.width}; }
+constexpr UTIL_RECT transposed(const UTIL_RECT& rect) { return {rect.y, rect.x, rect.height, rect.width}; }
+
 constexpr int32_t scalePosition(int32_t position, ZOLFIXED scale) {
   return toCoordinate((int64_t{position} * scale) >> ZOLFIXED_SHIFT);
 }
@@ -57,9 +61,15 @@ constexpr uint32_t workingPixel(Argb color, UTIL_COLORMODE mode) {
   return mode == UTIL_COLORMODE_ARGB8888 ? std::bit_cast<uint32_t>(color) : std::bit_cast<uint32_t>(toAyuv(color));
 }
 
-/// `from` moved towards `to` by `weight` 256ths.
-constexpr uint8_t mix(int from, int to, int weight) {
-  return static_cast<uint8_t>(from + ((weight * (to - from)) >> 8));
+/// `from` moved towards `to` by `weight` 256ths, rounded down: quick, for weights that are fractions of a step.
+constexpr int mixIn256ths(int from, int to, int weight) { return from + ((weight * (to - from)) >> 8); }
+
+/// A sample of opacity `alpha` over `background`, rounded to nearest: 255 keeps the sample, 0 gives the background.
+constexpr uint8_t blendOver(int background, int sample, int alpha) {
+  constexpr int kHalf = 128;
+  // An exact rounded division by 255, for sums up to 255 * 255.
+  const int sum = alpha * sample + (kOpaque - alpha) * background + kHalf;
+  return static_cast<uint8_t>((sum + (sum >> 8)) >> 8);
 }
 
 inline constexpr int kYuvPlanes = 3;

@@ -22,7 +22,8 @@ bool canShift(const QXBITMAP& canvas, UTIL_POINT shift) {
          util_getPixelBitSize(canvas.colorMode) >= CHAR_BIT && shift.x % chromaCell(canvas.colorMode).width == 0;
 }
 
-void shiftPixels(const QXBITMAP& canvas, const UTIL_RECT& view, UTIL_POINT shift) {
+/// Moves what the canvas shows inside the view, as a pan of whole pixels does; what comes into view is drawn later.
+void scrollView(const QXBITMAP& canvas, const UTIL_RECT& view, UTIL_POINT shift) {
   const UTIL_RECT to = intersection(view, {view.x + shift.x, view.y + shift.y, view.width, view.height});
   if (isEmpty(to)) return;
   const size_t pixelBytes = util_getPixelBitSize(canvas.colorMode) / CHAR_BIT;
@@ -57,7 +58,7 @@ void PanCache::pan(UTIL_POINT delta, const UTIL_RECT& view) {
 void PanCache::beginRender(const QXBITMAP& canvas, const UTIL_RECT& view, int32_t renderOptions) {
   const bool moved = shift_ != UTIL_POINT{};
   if (!usable() || renderOptions != lastOptions_ || (moved && !canShift(canvas, shift_))) stripsOnly_ = false;
-  if (stripsOnly_ && moved) shiftPixels(canvas, view, shift_);
+  if (stripsOnly_ && moved) scrollView(canvas, view, shift_);
   lastOptions_ = renderOptions;
   shift_ = {};
   if (disabled_) invalid_ = true;

@@ -28,10 +28,13 @@ ZOLERROR _initVorta(ORBA_SESSION& session) {
   ZOL_TRY(_createStream(session, {session.firstBridge.get(), session.lastBridge.get()}, session.userStream));
   ZOL_TRY(mha_setInsertPoint(session.userStream.get(), session.lastBridge.get()));
 
+  ZOL_TRY(_createFilter(session, IPLFRotate90_Construct, session.outputRotate));
+  ZOL_TRY(mha_enableFilter(session.outputRotate.get(), 0));
   ZOL_TRY(_createFilter(session, IPLFAdjust_Construct, session.adjust));
   ZOL_TRY(_createFilter(session, IPLSinkEncoder_Construct, session.encoderSink));
   ZOL_TRY(_createFilter(session, IPLSinkBitmap_Construct, session.bitmapSink));
-  ZOL_TRY(_createStream(session, {session.adjust.get(), session.encoderSink.get()}, session.standardOutput));
+  ZOL_TRY(_createStream(session, {session.outputRotate.get(), session.adjust.get(), session.encoderSink.get()},
+                        session.standardOutput));
   return mha_appendStream(session.userStream.get(), session.standardOutput.get());
 }
 

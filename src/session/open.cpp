@@ -17,6 +17,9 @@ ZOLERROR fromStream(SourceBundle& input, QXSTREAM* stream, ORBA_IMAGEFORMAT form
   input.file = identityOf(stream);
   if (format == ORBA_IMAGEFORMAT_JPEG) return qxsessionsourcevoskel_create(stream, input.source.receive());
   if (format < ORBA_IMAGEFORMAT_UNKNOWN && format > 0) {
+    input.decoded = stream;
+    input.format = format;
+    ZOL_TRY(qxstream_tell(stream, &input.decodedFrom));
     ZOL_TRY(baseapi_createQXDecoder(stream, format, input.decoder.receive()));
     return qxsessionsourcedecoder_create(input.decoder.get(), input.source.receive());
   }
@@ -26,6 +29,7 @@ ZOLERROR fromStream(SourceBundle& input, QXSTREAM* stream, ORBA_IMAGEFORMAT form
 }
 
 ZOLERROR fromOwnStream(SourceBundle& input, ORBA_IMAGEFORMAT format, bool prefetch) {
+  input.prefetch = prefetch;
   ZOL_TRY(fromStream(input, input.stream.get(), format));
   // A format that cannot choose is read in the one way it has.
   void* settings = nullptr;
@@ -98,6 +102,31 @@ bool lacksDecoder(ORBA_IMAGEFORMAT format) {
 }
 
 }  // namespace
+
+// The new decoder reads the picture from where the first one began; the stream stays the session's. A decoder that
+// recovers by itself, as an animation's does, keeps its place and its frame.
+ZOLERROR fotoquel::renewDecoderSource(ORBA_SESSION& session) {
+  const SourceBundle& old = session.input;
+  UTIL_SIZE size;
+  if (old.decoded == nullptr || !ZOL_FAILED(qxdecoder_getImageSize(old.decoder.get(), &size))) {
+    session.sourceNeedsRenewal = false;
+    return ZOLERR_OK;
+  }
+  SourceBundle fresh;
+  fresh.buffer = old.buffer;
+  fresh.prefetch = old.prefetch;
+  qxstream_seek(old.decoded, old.decodedFrom);
+  ZOL_TRY(fromStream(fresh, old.decoded, old.format));
+  void* settings = nullptr;
+  if (old.stream &&
+      !ZOL_FAILED(qxsessionsource_interfaceContext(fresh.source.get(), QXDECODERSETTINGS_PREFETCH_IID, &settings))) {
+    qxdecodersettingsprefetch_enable(static_cast<QXDECODERSETTINGS_PREFETCH*>(settings), old.prefetch);
+  }
+  ZOL_TRY(_replaceSessionSource(session, fresh));
+  session.input.stream = std::move(fresh.stream);  // The bundle that was swapped out holds it.
+  session.sourceNeedsRenewal = false;
+  return ZOLERR_OK;
+}
 
 ZOLERROR orba_newSessionWithFile(const char* path, ORBA_IMAGEFORMAT format, ORBA_SESSION** session) {
   return newSession(session, fromFile, path, format);

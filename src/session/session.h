@@ -30,6 +30,13 @@ struct SourceBundle {
   // What the source reads, and a render must not overwrite.
   FileIdentity file;
   const UTIL_BUFFER* buffer = nullptr;
+
+  // How a decoder of the codec framework came to be, so that another can take its place: a decoder that failed to
+  // prepare its picture stays failed.
+  QXSTREAM* decoded = nullptr;
+  uint32_t decodedFrom = 0;
+  ORBA_IMAGEFORMAT format = 0;
+  bool prefetch = false;
 };
 
 /// The streams around a source's own filters: one for the trunk of their tree and one for each branch.
@@ -80,12 +87,14 @@ struct ORBA_SESSION {
 
   fotoquel::SourceBundle input;
   ZOLERROR sourceRenderResult = ZOLERR_OK;
+  bool sourceNeedsRenewal = false;  ///< Its decoder ran out of memory while it prepared the picture.
 
   XMIF_EFFECT effect{};
   fotoquel::List<fotoquel::AnalyzeRecord> analyses;  ///< One for each effect, oldest first.
   fotoquel::OwnedGraphContext context;
   fotoquel::OwnedFilterHandle firstBridge;
   fotoquel::OwnedFilterHandle lastBridge;
+  fotoquel::OwnedFilterHandle outputRotate;  ///< Disabled but while the preview's canvas renders.
   fotoquel::OwnedFilterHandle adjust;
   fotoquel::OwnedFilterHandle encoderSink;
   fotoquel::OwnedFilterHandle bitmapSink;
@@ -143,6 +152,9 @@ bool isFormatCode(ORBA_IMAGEFORMAT format);
 /// On success both exchange `input` for what the session had before.
 ZOLERROR _createSessionWithSource(SourceBundle& input, ORBA_SESSION** session);
 ZOLERROR _replaceSessionSource(ORBA_SESSION& session, SourceBundle& input);
+
+/// Puts a new decoder of the same picture in the place of one that failed to prepare it.
+ZOLERROR renewDecoderSource(ORBA_SESSION& session);
 
 /// Makes the next render of the connected screen draw all of it.
 void _onSessionChanged(ORBA_SESSION& session);

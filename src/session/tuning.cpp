@@ -2,6 +2,7 @@
 
 #include "session/screen/screen.h"
 #include "session/session.h"
+#include "session/sources/source.h"
 
 using namespace fotoquel;
 
@@ -99,7 +100,7 @@ ZOLERROR orba_uthSetJpegDecodeMode(ORBA_SESSION* session, uint32_t mode) {
     ZOL_TRY(qxsessionsourcevoskel_setUseThumbnail(jpeg, wantsThumbnail));
     session->thumbnailMode = wantsThumbnail;
   }
-  voskel_setDecodeMode(baseapi_getVoskelDecoder(*session), coefficientMode(mode));
+  setJpegDecodeMode(*jpeg, coefficientMode(mode));
   return onPixelsChanged(*session);
 }
 

@@ -124,7 +124,9 @@ TEST(RegionSource, BlendsOverTheBackgroundAndKeepsTheDecodeResult) {
   ASSERT_OK(setParams(source, IPLSRCQXREGIONDEC_PARAMS{decoder.get(), 1}));
   const Picture& overBlack = graph.render(256, 40);
   EXPECT_EQ(overBlack.crop({0, 0, 1, 1}).bytes, (Bytes{0, 0, 128, 128}));
-  EXPECT_EQ(overBlack.crop({255, 39, 1, 1}).bytes, (Bytes{255, 254, 1, 128}));
+  // Over black (Y 0, Cb and Cr 128): c = b + a (c - b) / 255, rounded, so that an opaque pixel keeps its value.
+  EXPECT_EQ(overBlack.crop({128, 39, 1, 1}).bytes, (Bytes{128, 128, 64, 128}));
+  EXPECT_EQ(overBlack.crop({255, 39, 1, 1}).bytes, (Bytes{255, 255, 1, 128}));
   EXPECT_EQ(mha_getSourceRenderResult(source), ZOLERR_ENDED_EARLY);
 }
 

@@ -141,10 +141,39 @@ TEST(Adjust, FitsAndCentres) {
     UTIL_RECT viewport;
     mha_getViewport(adjust, &viewport);
     EXPECT_EQ(viewport, c.viewport) << c.picture.width << " into " << c.frame.height;
-    if (c.picture.width == 1) continue;
-    EXPECT_EQ(result.crop({viewport.x + 2, viewport.y + 2, 1, 1}).bytes, (Bytes{255, 200, 100, 50}));
-    EXPECT_EQ(result.at(0, 0), viewport.x + viewport.y == 0 ? 255 : 0);
+    // Every pixel of the viewport is the colour, edges included, and every other one is untouched.
+    for (int y = 0; y < c.frame.height; ++y) {
+      for (int x = 0; x < c.frame.width; ++x) {
+        const bool inside =
+            x >= viewport.x && x < viewport.x + viewport.width && y >= viewport.y && y < viewport.y + viewport.height;
+        ASSERT_EQ(result.crop({x, y, 1, 1}).bytes, inside ? (Bytes{255, 200, 100, 50}) : (Bytes{0, 0, 0, 0}))
+            << x << "," << y << " of " << c.picture.width << " into " << c.frame.width << "x" << c.frame.height;
+      }
+    }
   }
+}
+
+TEST(Adjust, DescribesEachPlaneOfAPlanarBlock) {
+  uint8_t y[8 * 3], u[4 * 3], v[4 * 3];
+  IPL_PINRECORD record{.rect = {10, 20, 5, 3}};
+  record.planes[0] = {8, y};
+  record.planes[1] = {4, u};
+  record.planes[2] = {4, v};
+  const QXBITMAP expected[] = {
+      {UTIL_COLORMODE_Y8, 5, 3, {{8, y}}}, {UTIL_COLORMODE_U8, 3, 3, {{4, u}}}, {UTIL_COLORMODE_V8, 3, 3, {{4, v}}}};
+  for (int plane = 0; plane < 3; ++plane) {
+    QXBITMAP image{};
+    ASSERT_OK(iplfAdjustGetPlaneImage(&record, plane, &image));
+    EXPECT_EQ(image.colorMode, expected[plane].colorMode);
+    EXPECT_EQ(image.width, expected[plane].width);
+    EXPECT_EQ(image.height, 3);
+    EXPECT_EQ(image.planes[0].data, expected[plane].planes[0].data);
+    EXPECT_EQ(image.planes[0].scanline, expected[plane].planes[0].scanline);
+    EXPECT_EQ(image.planes[1].data, nullptr);
+  }
+  QXBITMAP image{};
+  EXPECT_EQ(iplfAdjustGetPlaneImage(&record, 3, &image), ZOLERR_BAD_ARGUMENT);
+  EXPECT_EQ(iplfAdjustGetPlaneImage(&record, -1, &image), ZOLERR_BAD_ARGUMENT);
 }
 
 TEST(Adjust, StretchesFlatColoursAndRampsFaithfully) {

@@ -284,5 +284,30 @@ d -> b [headlabel="1"];
 })");
 }
 
+// The two passes that make the dump also serve on their own, for any part of a graph and from any name on.
+TEST(DotGraph, ScansNodesAndConnectionsOfAPartFromAGivenName) {
+  Graph graph(noise(4, 4));
+  MHA_FILTER* masker = graph.add(constructMasker);
+  feedColor(graph, masker);
+  graph.render(4, 4);
+  const TempFile file;
+  {
+    OwnedFile out;
+    ASSERT_OK(oslfile_open(file.path(), OSLFILE_WRITE, out.receive()));
+    for (const auto scan : {mhaScanFilter, mhaScanConnection}) {
+      int32_t node = 25;
+      scan(mha_getIPLFilter(masker), out.get(), &node);
+      EXPECT_EQ(node, 28);
+    }
+  }
+  const Bytes text = file.read();
+  EXPECT_EQ(std::string(text.begin(), text.end()), R"(z [label="Say \"mask\""];
+aa [label="Source Memory"];
+ab [label="Source Color"];
+aa -> z [headlabel="0"];
+ab -> z [headlabel="1"];
+)");
+}
+
 }  // namespace
 }  // namespace fotoquel::test

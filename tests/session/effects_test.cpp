@@ -75,16 +75,74 @@ TEST(Effects, ExposureFollowsItsGammaCurve) {
   }
 }
 
-TEST(Effects, ExposureGainBrightensAndDarkens) {
-  const auto samples = [](float exposure) {
-    const Bytes curve = exposed(exposure, ORBA_EXPOSURE_GAIN).bytes;
-    return Bytes{curve[16], curve[64], curve[128], curve[192]};
+/// The gain family's tone table, step by step as the exposure effect defines it: a gain curve when brightening, a
+/// blend of the identity with a bias curve when darkening, over the fixed-point curve functions (tested with the
+/// foundation).
+Bytes gainCurveModel(float exposure) {
+  const float a = std::clamp(exposure * 166, -166.0f, 249.0f);
+  const auto clampedByte = [](int64_t value) {
+    return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 65535) >> 8);
   };
-  EXPECT_EQ(samples(0.5f), (Bytes{17, 102, 187, 238}));
-  EXPECT_EQ(samples(-0.3f), (Bytes{4, 22, 68, 144}));
-  EXPECT_LE(samples(-0.0001f)[1], 64);
-  EXPECT_LT(samples(-1)[2], samples(-0.7f)[2]);
-  EXPECT_GE(samples(1.5f)[1], samples(1)[1]);
+  Bytes table(256);
+  if (a >= 0) {
+    const auto whole = static_cast<uint32_t>(a * 65536);
+    int64_t gain = ((196 * int64_t{whole}) >> 16) + 32768;
+    if (gain > 65304) gain = 65304 + static_cast<int64_t>((a - 166) / 83 * 231);
+    auto mid = 0x1000000u / (((whole / 5) + 0x10000u) >> 8);
+    if (a > 166) mid = static_cast<uint32_t>(static_cast<float>(mid) * ((249 - a) / 83));
+    for (int i = 0; i < 256; ++i) {
+      table[i] = clampedByte(zolmath_ixGain(i << 8, static_cast<ZOLFIXED>(gain), static_cast<ZOLFIXED>(mid)));
+    }
+    return table;
+  }
+  int64_t v = 0, s = 0, identity = 16384, biased = 49152;
+  if (a >= -100) {
+    const auto x = static_cast<uint32_t>(-a * 65536);
+    v = 32768 - ((int64_t{zolmath_ixLn(static_cast<ZOLFIXED>(x))} * 25) >> 8);
+    s = std::min<int64_t>((301 * int64_t{x}) >> 16, 32768);
+  } else {
+    const auto d = static_cast<int64_t>((-100 - a) * 248.24243f);
+    v = 32768 - ((int64_t{zolmath_ixLn(100 * 65536)} * 25) >> 8);
+    s = 30100;
+    identity -= d;
+    biased += d;
+  }
+  // The logarithm of a tiny loss would push the bias above a half, and so brighten: it stops at a half, the identity.
+  const auto bias = static_cast<ZOLFIXED>(std::min<int64_t>((32768 + v - s) >> 1, 32768));
+  for (int i = 0; i < 256; ++i) {
+    table[i] = static_cast<uint8_t>((i * identity + biased * clampedByte(zolmath_ixBias(bias, i << 8))) >> 16);
+  }
+  return table;
+}
+
+TEST(Effects, ExposureGainBrightensAndDarkens) {
+  for (const float exposure : {0.5f, 0.01f, 1.0f, 1.2f, 1.5f, -0.0001f, -0.3f, -0.6f, -0.7f, -1.0f}) {
+    const Bytes curve = exposed(exposure, ORBA_EXPOSURE_GAIN).bytes;
+    EXPECT_EQ(curve, gainCurveModel(exposure)) << exposure;
+    EXPECT_TRUE(std::ranges::is_sorted(curve)) << exposure;
+  }
+  EXPECT_GT(exposed(0.5f, ORBA_EXPOSURE_GAIN).bytes[64], 64);
+  EXPECT_LT(exposed(-0.3f, ORBA_EXPOSURE_GAIN).bytes[64], 64);
+}
+
+// Levels up to 8 only strengthen the default curves; beyond, the gamma rises and the dark gain falls along lines.
+TEST(Effects, LocalBoostLevelsSetTheirParameters) {
+  const Editor session(scene(16, 16));
+  ASSERT_OK(orba_beginLocalBoost(session));
+  for (const uint32_t level : {0u, 1u, 8u, 9u, 10u, 14u}) {
+    ASSERT_OK(orba_setLocalBoost(session, nullptr, nullptr, nullptr, nullptr, &level));
+    void* stored = nullptr;
+    ASSERT_OK(mha_getParams(xmif_getCurrentEffect(session)->filter, &stored));
+    const auto& params = *static_cast<const IPLFLOCALINTENSITYBOOST_PARAMS*>(stored);
+    const auto l = static_cast<int32_t>(level);
+    EXPECT_EQ(params.gamma, level <= 8 ? 0x1E666 : 2979 * l + 99196) << level;
+    EXPECT_EQ(params.darkGain, level <= 8 ? 0xA000 : 51092 - 1192 * l) << level;
+    EXPECT_EQ(params.brightGain, 0x8000) << level;
+    EXPECT_EQ(params.strength, level <= 9 ? 27 * level : 256u) << level;
+  }
+  const uint32_t tooHigh = 15;
+  EXPECT_EQ(orba_setLocalBoost(session, nullptr, nullptr, nullptr, nullptr, &tooHigh), ZOLERR_BAD_ARGUMENT);
+  ASSERT_OK(orba_endLocalBoost(session));
 }
 
 TEST(Effects, LocalBoostLiftsShadowsWhateverTheBlockSize) {

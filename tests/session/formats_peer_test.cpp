@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "pixel/color_forms.h"
 #include "tests/session/session_rig.h"
 #include "tests/support/heap.h"
@@ -116,6 +118,61 @@ TEST(SessionFormats, GifFramesAndBlendingReachThePixels) {
   ASSERT_OK(orba_setGifFrame(session, 1, &delay));
   EXPECT_EQ(delay, 7u);
   EXPECT_EQ(corner(), argb({255, 255, 0, 0}));
+}
+
+// Blending works on the working pixels: each is c = b + a (c - b) / 255 over the background b, rounded to nearest,
+// so that an opaque pixel keeps its colour and a clear one gives the background's.
+TEST(SessionFormats, PixelsWithAlphaBlendOverTheBackground) {
+  constexpr int kAlphas[] = {255, 0, 1, 128, 254, 77};
+  Picture picture{6, 2};
+  for (int x = 0; x < picture.width; ++x) {
+    const int colors[2][3] = {{200, 0, 0}, {13, 250, 99}};
+    for (int y = 0; y < picture.height; ++y) {
+      picture.at(x, y, 0) = static_cast<uint8_t>(kAlphas[x]);
+      for (int c = 0; c < 3; ++c) picture.at(x, y, 1 + c) = static_cast<uint8_t>(colors[y][c]);
+    }
+  }
+  const Editor session(encodeWithMagick(picture, "png32"), ORBA_IMAGEFORMAT_PNG);
+  ASSERT_OK(orba_setBackgroundColor(session, ORBA_ARGB(255, 30, 60, 240)));
+  const Picture result = pixelsOf(session, kAyuv);
+  const Picture pixels = inAyuv(picture), background = inAyuv({1, 1, 4, {255, 30, 60, 240}});
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const int alpha = kAlphas[x];
+      EXPECT_EQ(result.at(x, y, 0), alpha);
+      for (int c = 1; c < 4; ++c) {
+        const double exact = (alpha * pixels.at(x, y, c) + (255 - alpha) * background.at(0, 0, c)) / 255.0;
+        EXPECT_EQ(result.at(x, y, c), static_cast<int>(std::lround(exact))) << x << "," << y << " channel " << c;
+      }
+    }
+  }
+}
+
+// The first render prepares the source: an index for a JPEG, the decoded picture for the others. A failed allocation
+// there fails that render only; the same render then succeeds.
+TEST(SessionFormats, ARenderAfterAFailedAllocationSucceeds) {
+  const Picture picture = scene(45, 31);
+  const struct {
+    const char *name, *options;
+    ORBA_IMAGEFORMAT format;
+  } cases[] = {{"jpeg", "", ORBA_IMAGEFORMAT_JPEG}, {"png24", "", ORBA_IMAGEFORMAT_PNG},
+               {"gif", "", ORBA_IMAGEFORMAT_GIF},   {"bmp3", "", ORBA_IMAGEFORMAT_BMP},
+               {"wbmp", "", ORBA_IMAGEFORMAT_WBMP}, {"tiff", "-alpha off -compress none", ORBA_IMAGEFORMAT_TIFF}};
+  for (const auto& c : cases) {
+    const Bytes file = encodeWithMagick(picture, c.name, c.options);
+    const Bytes expected = jpegOf(Editor(file, c.format));
+    for (size_t nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << c.name << ", allocation " << nth);
+      const Editor session(file, c.format);
+      ZOLERROR failed = ZOLERR_OK;
+      const Output output;
+      const bool injected = withFailingAllocation(nth, [&] { failed = renderJpeg(session, output.stream()); });
+      if (!injected) break;
+      EXPECT_TRUE(failed == ZOLERR_NO_MEMORY || failed == ZOLERR_OK) << failed;
+      EXPECT_TRUE(jpegOf(session) == expected);
+      if (::testing::Test::HasFailure()) break;
+    }
+  }
 }
 
 }  // namespace

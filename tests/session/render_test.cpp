@@ -80,11 +80,21 @@ TEST(Render, FitCentresOnTheBackgroundAndStretchFills) {
   const Bytes color{255, 10, 20, 30}, background{255, 200, 0, 0};
   Picture target{32, 32};
   const QXBITMAP bitmap = target.view(UTIL_COLORMODE_ARGB8888);
+  // Fitted, the picture is 32 by 16, centred on an even row: rows 8 to 23.
+  const auto filled = [&](int firstRow, int rows) {
+    Picture expected{32, 32};
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const Bytes& pixel = y >= firstRow && y < firstRow + rows ? color : background;
+        std::copy(pixel.begin(), pixel.end(), &expected.at(x, y));
+      }
+    }
+    return expected;
+  };
   ASSERT_OK(orba_renderToBitmap(session.get(), &bitmap, kFit));
-  EXPECT_EQ(target.crop({16, 7, 1, 1}).bytes, background);
-  EXPECT_EQ(target.crop({16, 9, 1, 1}).bytes, color);
+  EXPECT_EQ(target, filled(8, 16));
   ASSERT_OK(orba_renderToBitmap(session.get(), &bitmap, ORBA_OUTPUT_STRETCH));
-  EXPECT_EQ(target.crop({31, 31, 1, 1}).bytes, color);
+  EXPECT_EQ(target, filled(0, 32));
 }
 
 TEST(Render, ACutSourceSucceedsAndSaysSo) {
@@ -154,6 +164,60 @@ TEST(Render, AnIteratorTouchesNoOtherRenderAndMayOutliveItsSession) {
   ASSERT_OK(renderJpeg(session, outputs[3].stream(), orphan.receive()));
   session.close();
   EXPECT_EQ(orba_doNextIteration(orphan.get()), ZOLERR_WRONG_STATE);
+}
+
+// A buffer keeps whatever the render wrote before it stopped; a file, by path or by handle, must hold the same. A step
+// that fails writes nothing more than the bytes that it had made.
+TEST(Render, AnAbortedOrFailedRenderLeavesInAFileWhatItLeavesInABuffer) {
+  const Editor session(sceneAsJpeg(640, 480));
+  const Bytes whole = jpegOf(session);  // This builds the index too, so that the steps below are blocks.
+  enum Target { kPath, kHandle, kBuffer };
+  struct Stopped {
+    Bytes bytes;
+    int steps;  ///< That succeeded.
+  };
+  const auto stopAfter = [&](int steps, bool failing, Target target) {
+    const TempFile file;
+    OwnedFile handle;
+    OwnedBuffer buffer;
+    EXPECT_OK(orba_createBuffer(0, buffer.receive()));
+    OwnedIterator iterator;
+    if (target == kPath) {
+      EXPECT_OK(orba_renderToFile(session, file.path(), 640, 480, kFit, kJpeg, iterator.receive()));
+    } else if (target == kHandle) {
+      EXPECT_OK(oslfile_open(file.path(), OSLFILE_WRITE, handle.receive()));
+      EXPECT_OK(orba_renderToFileHandle(session, handle.get(), 640, 480, kFit, kJpeg, iterator.receive()));
+    } else {
+      EXPECT_OK(orba_renderToBuffer(session, buffer.get(), 0, 640, 480, kFit, kJpeg, iterator.receive()));
+    }
+    for (int i = 0; i < steps; ++i) EXPECT_OK(orba_doNextIteration(iterator.get()));
+    if (failing) {
+      // The next allocation fails, in whichever step it comes.
+      heap.failAt = heap.allocations + 1;
+      while (orba_doNextIteration(iterator.get()) == ZOLERR_OK) ++steps;
+      heap.failAt = 0;
+    } else {
+      EXPECT_OK(orba_abortIterator(iterator.get()));
+    }
+    iterator.reset();
+    handle.reset();
+    return Stopped{target == kBuffer ? Bytes(buffer->data, buffer->data + buffer->size) : file.read(), steps};
+  };
+  size_t longest = 0;
+  for (const int steps : {0, 1, 2, 3, 20, 57, 120}) {
+    SCOPED_TRACE(testing::Message() << steps << " steps");
+    const Bytes inBuffer = stopAfter(steps, false, kBuffer).bytes;
+    EXPECT_TRUE(stopAfter(steps, false, kPath).bytes == inBuffer);
+    EXPECT_TRUE(stopAfter(steps, false, kHandle).bytes == inBuffer);
+    longest = std::max(longest, inBuffer.size());
+    for (const Target target : {kPath, kHandle, kBuffer}) {
+      const Stopped failed = stopAfter(steps, true, target);
+      EXPECT_TRUE(
+          std::ranges::equal(failed.bytes, std::span(whole).first(std::min(failed.bytes.size(), whole.size()))));
+      EXPECT_GE(failed.bytes.size(), stopAfter(failed.steps, false, kBuffer).bytes.size()) << "target " << target;
+    }
+  }
+  EXPECT_GT(longest, size_t{32768});  // Beyond the file stream's buffer.
 }
 
 TEST(Render, NeverOverwritesItsSourceNorHidesAFullTarget) {
@@ -254,6 +318,20 @@ TEST(Session, ReducedRendersUseTheThumbnailWhenAskedTo) {
     ASSERT_OK(orba_renderToBitmap(session.get(), &target, kFit));
     EXPECT_EQ(psnr(small.bytes, scene(32, 16, 7).bytes) > 30, mode == ORBA_DECODE_THUMBNAIL);
   }
+
+  // The thumbnail decoder's own effort: the fastest decodes fewer coefficients, and the best comes back unchanged.
+  ASSERT_OK(orba_uthSetJpegDecodeMode(session.get(), ORBA_DECODE_THUMBNAIL));
+  EXPECT_EQ(orba_uthSetDrelDecodeMode(session.get(), ORBA_DECODE_FASTEST + 1), ZOLERR_BAD_ARGUMENT);
+  std::vector<Picture> shown;
+  for (const uint32_t mode : {ORBA_DECODE_BEST, ORBA_DECODE_FASTEST, ORBA_DECODE_BEST}) {
+    ASSERT_OK(orba_uthSetDrelDecodeMode(session.get(), mode));
+    ASSERT_OK(orba_renderToBitmap(session.get(), &target, kFit));
+    shown.push_back(small);
+  }
+  EXPECT_EQ(shown[2], shown[0]);
+  EXPECT_NE(shown[1], shown[0]);
+  EXPECT_LT(psnr(shown[1].bytes, scene(32, 16, 7).bytes), psnr(shown[0].bytes, scene(32, 16, 7).bytes));
+  EXPECT_GT(psnr(shown[1].bytes, scene(32, 16, 7).bytes), 20);
   session.reset();
 }
 

@@ -51,6 +51,56 @@ TEST(Screen, CentresASmallPictureAtEveryRotationAndDrawsOnlyChanges) {
   EXPECT_EQ(screen.pixels.at(32, 24), 1);
 }
 
+// Every pixel of the area samples the picture alone, so a flat picture stays flat up to its last row and column.
+TEST(Screen, AFlatPictureFillsItsAreaToTheLastPixel) {
+  for (const UTIL_SIZE size : {UTIL_SIZE{768, 512}, {151, 97}, {40, 33}}) {
+    Picture grey{size.width, size.height};
+    for (size_t i = 0; i < grey.bytes.size(); ++i) grey.bytes[i] = i % 4 == 0 ? 255 : 200;
+    const Editor session(grey);
+    for (const float zoom : {1.0f, 1.5f}) {
+      // A small picture's area is its zoomed size on each axis, which may leave background beside the fitted picture.
+      if (size.width < 64 && zoom != 1) continue;
+      for (const ORBA_ROTATION rotation : kRotations) {
+        SCOPED_TRACE(testing::Message() << size.width << " zoom " << zoom << " rotation " << rotation);
+        Display screen(session, 64, 48);
+        ASSERT_OK(orba_setScreenRotation(screen, rotation));
+        ASSERT_OK(orba_setZoom(screen, zoom));
+        const Picture shown = screen.show();
+        UTIL_RECT area;
+        ASSERT_OK(orba_getScreenCanvasArea(screen, &area));
+        Picture expected{area.width, area.height};
+        for (size_t i = 0; i < expected.bytes.size(); ++i) expected.bytes[i] = i % 4 == 0 ? 255 : 200;
+        EXPECT_EQ(shown.crop(area), expected) << area.x << "," << area.y << " " << area.width << "x" << area.height;
+      }
+    }
+  }
+}
+
+// The next render draws the whole picture into the new buffer, whose old contents count for nothing, and the old
+// buffer is left alone from then on.
+TEST(Screen, ANewBufferGetsEveryPixelAndTheOldOneNoMore) {
+  const Editor session(scene(90, 50));
+  Display screen(session, 64, 48);
+  const Picture first = screen.show();
+  Picture other{64, 48};
+  std::ranges::fill(other.bytes, 7);
+  UTIL_BUFFER buffer{static_cast<uint32_t>(other.bytes.size()), other.bytes.data()};
+  UTIL_BUFFER tooSmall{buffer.size - 1, other.bytes.data()};
+  EXPECT_EQ(orba_setScreenBuffer(screen, &tooSmall), ZOLERR_BAD_ARGUMENT);
+  ASSERT_OK(orba_setScreenBuffer(screen, &buffer));
+  ASSERT_OK(orba_renderScreen(screen, nullptr));
+  EXPECT_EQ(other, first);
+
+  ASSERT_OK(brighten(session, 0.4f));
+  ASSERT_OK(orba_renderScreen(screen, nullptr));
+  EXPECT_NE(other, first);
+  EXPECT_EQ(screen.pixels, first);
+  const Editor brightened(scene(90, 50));
+  ASSERT_OK(brighten(brightened, 0.4f));
+  ASSERT_OK(orba_uthDisableDSO(brightened));
+  EXPECT_EQ(other, Display(brightened, 64, 48).show());
+}
+
 TEST(Screen, EverySettingShowsAndGoesAgain) {
   const Editor session(scene(160, 90));
   Display screen(session, 80, 60);
@@ -165,32 +215,62 @@ TEST(Screen, PaddingStaysAndTheLastRowNeedsNone) {
             (Bytes{0, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 0}));
 }
 
+// The preview applies the effect to the view that a full render would draw without it. Its pixels are those of the
+// full render, at every turn, zoom and size; only the effect's rounding differs, as it sees them after scaling.
 TEST(Preview, ShowsWhatTheFullGraphWouldWithoutReadingTheSourceAgain) {
-  for (const ORBA_ROTATION rotation : kRotations) {
-    Picture source = scene(192, 192);
-    const Editor plain(source);
-    const ImageOver image(source, UTIL_COLORMODE_ARGB8888);
-    OwnedSession previewed;
-    ASSERT_OK(orba_newSessionWithRaw(&image.image, previewed.receive()));
-    ASSERT_OK(orba_uthDisableDSO(plain));
+  for (const UTIL_SIZE size : {UTIL_SIZE{192, 192}, {200, 150}, {151, 97}}) {
+    for (const float zoom : {1.0f, 2.0f, 3.0f}) {
+      for (const ORBA_ROTATION rotation : kRotations) {
+        for (const float brightness : {0.0f, 0.3f}) {
+          SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " zoom " << zoom << " rotation "
+                                          << rotation << " brightness " << brightness);
+          Picture source = scene(size.width, size.height);
+          const Editor plain(source);
+          const ImageOver image(source, UTIL_COLORMODE_ARGB8888);
+          OwnedSession previewed;
+          ASSERT_OK(orba_newSessionWithRaw(&image.image, previewed.receive()));
+          ASSERT_OK(orba_uthDisableDSO(plain));
 
-    Display screens[] = {{plain, 64, 64}, {previewed.get(), 64, 64}};
-    for (Display& screen : screens) {
-      ORBA_SESSION* session = nullptr;
-      ASSERT_OK(orba_getScreenSession(screen, &session));
-      ASSERT_OK(orba_setScreenRotation(screen, rotation));
-      ASSERT_OK(orba_setZoom(screen, 3));
-      ASSERT_OK(orba_setPan(screen, 0.5f, -0.25f));
-      ASSERT_OK(orba_beginBrightness(session));
-      screen.show();
-      UTIL_POINT point{};
-      ASSERT_OK(orba_coordScreenToCurrent(screen, &point));
-      ASSERT_OK(orba_setBrightness(session, 0.3f));
+          Display screens[] = {{plain, 64, 48}, {previewed.get(), 64, 48}};
+          for (Display& screen : screens) {
+            ORBA_SESSION* session = nullptr;
+            ASSERT_OK(orba_getScreenSession(screen, &session));
+            ASSERT_OK(orba_setScreenRotation(screen, rotation));
+            ASSERT_OK(orba_setZoom(screen, zoom));
+            ASSERT_OK(orba_setPan(screen, 0.5f, -0.25f));
+            ASSERT_OK(orba_beginBrightness(session));
+            screen.show();
+            ASSERT_OK(orba_setBrightness(session, brightness));
+          }
+          std::ranges::fill(source.bytes, 0);
+          const Picture full = screens[0].show(), preview = screens[1].show();
+          if (brightness == 0) {
+            EXPECT_EQ(preview, full);
+          } else {
+            EXPECT_LE(maxDifference(preview.bytes, full.bytes), 4);
+          }
+        }
+      }
     }
-    std::ranges::fill(source.bytes, 0);
-    // The two may round the pan to neighbouring pixels.
-    EXPECT_GT(psnr(screens[1].show().bytes, screens[0].show().bytes), 30) << rotation;
   }
+}
+
+TEST(Preview, EndingTheEffectDrawsThePictureAgain) {
+  const Picture source = scene(151, 97);
+  const Editor plain(source), previewed(source);
+  ASSERT_OK(orba_uthDisableDSO(plain));
+  Display screens[] = {{plain, 64, 48}, {previewed, 64, 48}};
+  for (Display& screen : screens) {
+    ORBA_SESSION* session = nullptr;
+    ASSERT_OK(orba_getScreenSession(screen, &session));
+    ASSERT_OK(orba_setScreenRotation(screen, ORBA_ROTATE_HALF));
+    ASSERT_OK(orba_beginBrightness(session));
+    screen.show();
+    ASSERT_OK(orba_setBrightness(session, 0.3f));
+    screen.show();
+    ASSERT_OK(orba_endBrightness(session));
+  }
+  EXPECT_EQ(screens[1].show(), screens[0].show());
 }
 
 TEST(Preview, LeavesNoTraceInTheSavedPicture) {

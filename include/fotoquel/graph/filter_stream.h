@@ -8,6 +8,7 @@
  *  functions and mha_removeAllFilters always work: they abort a render that they would break. */
 #pragma once
 
+#include "fotoquel/foundation/file.h"
 #include "fotoquel/foundation/stack.h"
 #include "fotoquel/graph/engine.h"
 
@@ -169,5 +170,12 @@ FOTOQUEL_API void mhaTrimDisabledFilters(IPLFilter* filter, UTIL_STACK* trimList
 
 /** Writes the graph that ends in `filter`, as it is linked now, to a file in the dot language. Failures are silent. */
 FOTOQUEL_API void mhaGenerateDotGraph(const IPLFilter* filter, const char* path);
+
+/** The two passes of mhaGenerateDotGraph over the graph that ends in `filter`, filter first, then the graphs on its
+ *  input pins in order. Both name the filters by `*node`, which counts from 0 and grows by one a filter: nodes 0 to
+ *  25 are a to z, then come aa, ab and so on. mhaScanFilter writes a node line for each filter, mhaScanConnection an
+ *  edge line for each linked pin. */
+FOTOQUEL_API void mhaScanFilter(const IPLFilter* filter, OSLFILE* file, int32_t* node);
+FOTOQUEL_API void mhaScanConnection(const IPLFilter* filter, OSLFILE* file, int32_t* node);
 
 FOTOQUEL_END_DECLS

@@ -45,6 +45,10 @@ FOTOQUEL_API IPL_ONEVENT IPLFAdjust_OnPostRender;
  *  With `even` both distances are even. */
 FOTOQUEL_API ZOLERROR IPLFAdjust_GetPanDelta(const IPLFilter* filter, UTIL_POINT* pan, UTIL_POINT* delta, int even);
 
+/** A view of plane 0, 1 or 2 (Y, U or V) of a UTIL_COLORMODE_YUV422P block, as a bitmap of one plane in
+ *  UTIL_COLORMODE_Y8, U8 or V8. U and V are (width + 1) / 2 wide. @return ZOLERR_BAD_ARGUMENT for another plane. */
+FOTOQUEL_API ZOLERROR iplfAdjustGetPlaneImage(const IPL_PINRECORD* record, int32_t plane, QXBITMAP* image);
+
 /* IPLFCrop cuts out a rectangle; what lies beyond the input is background. The default, an empty one, keeps the size.
  */
 

@@ -34,6 +34,9 @@ struct FileStream : StreamCursor {
   ZOLERROR seekFile(uint32_t target) const {
     return oslfile_seek(file, static_cast<int32_t>(target), OSLFILE_SEEK_START);
   }
+
+  // A writer that stops early, as an aborted render does, keeps every byte that it wrote.
+  ~FileStream();
 };
 
 FileStream& self(void* impl) { return *static_cast<FileStream*>(impl); }
@@ -42,6 +45,10 @@ ZOLERROR writeOut(FileStream& stream) {
   if (stream.direction != Direction::kWriting) return ZOLERR_OK;
   stream.dropWindowBefore(stream.windowStart + oslfile_write(stream.file, stream.buffer.data(), stream.buffered()));
   return stream.buffered() == 0 ? ZOLERR_OK : ZOLERR_FILE_WRITE;
+}
+
+FileStream::~FileStream() {
+  if (direction == Direction::kWriting && !ZOL_FAILED(writeOut(*this))) oslfile_flush(file);
 }
 
 ZOLERROR turnToReading(FileStream& stream) {

@@ -1,3 +1,4 @@
+#include "foundation/support/percent.h"
 #include "graph/axis_mapping.h"
 #include "graph/filter_class.h"
 #include "graph/resampler.h"
@@ -5,8 +6,6 @@
 using namespace fotoquel;
 
 namespace {
-
-constexpr int32_t kPercent = 100;
 
 struct Adjust : Filter<IPLFADJUST_PARAMS> {
   UTIL_SIZE inputSize;  ///< Before decimation.
@@ -17,8 +16,6 @@ struct Adjust : Filter<IPLFADJUST_PARAMS> {
   bool passesThrough() const { return columns.step() == ZOLFIXED_ONE && rows.step() == ZOLFIXED_ONE; }
   bool isPlanar() const { return workingMode == UTIL_COLORMODE_YUV422P; }
 };
-
-UTIL_SIZE transposed(UTIL_SIZE size) { return {size.height, size.width}; }
 
 int64_t ratioOf(int32_t size, int32_t to) { return int64_t{size} * ZOLFIXED_ONE / to; }
 
@@ -52,8 +49,10 @@ uint8_t decimationLimit(const Adjust& self) {
   const uint64_t area = sizeProduct(self.viewport.width, self.viewport.height);
   const uint64_t ratio = inputArea > sizeProduct(area, kAreaOne) ? sizeProduct(inputArea / area, kAreaOne)
                                                                  : sizeProduct(inputArea, kAreaOne) / area;
-  const uint64_t slackPercent = self.renderOptions == IPL_RENDER_FAST     ? 150
-                                : self.renderOptions == IPL_RENDER_NORMAL ? 133
+  // Quicker renders may decimate further, so that the input holds 2/3 or 3/4 of the detail that the zoom shows.
+  constexpr uint64_t kFastSlackPercent = 150, kNormalSlackPercent = 133;
+  const uint64_t slackPercent = self.renderOptions == IPL_RENDER_FAST     ? kFastSlackPercent
+                                : self.renderOptions == IPL_RENDER_NORMAL ? kNormalSlackPercent
                                                                           : kPercent;
   const uint64_t limit =
       (slackPercent * zolmath_sqrt(saturate<uint32_t>(ratio)) / self.params.zoom + kSideOne / 2 - 1) / kSideOne;
@@ -73,12 +72,11 @@ Steps stepsToCover(const Adjust& self, int32_t inset = 0) {
           std::max(self.inputSize.height - inset, 1) * scale / self.scaledViewport.height};
 }
 
+// Each axis covers the picture exactly, so that the last output pixels sample its last pixels and nothing beyond.
+// A strong enlargement ends on the last input pixel, where the mirrored edge would otherwise widen it.
 Steps unzoomedSteps(const Adjust& self) {
   const Steps steps = stepsToCover(self);
-  if (!self.params.fit) return steps;
-  const int64_t larger = std::max(steps.x, steps.y);
-  // A strong enlargement ends on the last input pixel, or a wide margin would fade into the background.
-  return larger < ZOLFIXED_ONE / 4 ? stepsToCover(self, 1) : Steps{larger, larger};
+  return std::max(steps.x, steps.y) < ZOLFIXED_ONE / 4 ? stepsToCover(self, 1) : steps;
 }
 
 int64_t zoomedStep(const Adjust& self, int32_t zoom) {
@@ -109,6 +107,17 @@ ZOLERROR mapZoomedAxes(Adjust& self, int32_t zoom, ZOLFIXED outputInverse) {
   const UTIL_RECT& visible = self.downstream->scaledViewport;
   self.columns.center(zoomed(self.inputSize.width), visible.width, self.params.pan.x);
   self.rows.center(zoomed(self.inputSize.height), visible.height, self.params.pan.y);
+  return ZOLERR_OK;
+}
+
+/// A picture that is fitted, or zoomed to 100 percent, fills the adjust filter's viewport, which lies centred on an
+/// even position of the frame.
+ZOLERROR mapFittedAxes(Adjust& self) {
+  ZOL_TRY(mapAxes(self, unzoomedSteps(self)));
+  if (!self.params.center) return ZOLERR_OK;
+  const UTIL_RECT& visible = self.downstream->scaledViewport;
+  self.columns.center(self.scaledViewport.width, visible.width, 0);
+  self.rows.center(self.scaledViewport.height, visible.height, 0);
   return ZOLERR_OK;
 }
 
@@ -160,7 +169,9 @@ ZOLERROR IPLFAdjust_SetParams(IPLFilter* filter, const void* params) {
   stored.pan = {AxisMapping::clampPan(stored.pan.x), AxisMapping::clampPan(stored.pan.y)};
   if (!stored.fit && (stored.center || stored.zoom != 0)) return ZOLERR_BAD_ARGUMENT;
   stored.zoom = std::max(stored.zoom, 0);
-  filter->wantsEdgeExtension = !stored.fit;
+  // Unless a zoom below 100 percent leaves a margin, the viewport is the picture, or the part of it in view: pixels
+  // next to its edges sample mirrored edges, not the background.
+  filter->wantsEdgeExtension = stored.zoom == 0 || stored.zoom >= kPercent;
   return ZOLERR_OK;
 }
 
@@ -187,8 +198,10 @@ ZOLERROR IPLFAdjust_OnPreRender(IPLFilter* filter, IPL_PINRECORD* out, IPL_PINRE
   Adjust& self = filterAs<Adjust>(filter);
   if (self.downstream == nullptr) return ZOLERR_WRONG_STATE;
   if (isEmpty(self.scaledViewport)) return ZOLERR_EMPTY_AREA;
-  const int32_t zoom = self.params.zoom == 0 && self.params.center ? kPercent : self.params.zoom;
-  ZOL_TRY(zoom > 0 ? mapZoomedAxes(self, zoom, out->inverseScale) : mapAxes(self, unzoomedSteps(self)));
+  // Without a zoom, or at 100 percent, the whole picture is in view and fills the viewport.
+  const int32_t zoom = self.params.zoom;
+  const bool fills = zoom == 0 || zoom == kPercent;
+  ZOL_TRY(fills ? mapFittedAxes(self) : mapZoomedAxes(self, zoom, out->inverseScale));
   return self.passesThrough() ? ZOLERR_OK : self.resampler.prepare(self.scaledViewport.width);
 }
 
@@ -234,6 +247,14 @@ ZOLERROR IPLFAdjust_OnPostRender(IPLFilter* filter) {
 void IPLFAdjust_OnTransformCoordinate(IPLFilter* filter, const UTIL_POINT* in, UTIL_POINT* out) {
   const Adjust& self = filterAs<Adjust>(filter);
   *out = {self.columns.mapPoint(in->x), self.rows.mapPoint(in->y)};
+}
+
+ZOLERROR iplfAdjustGetPlaneImage(const IPL_PINRECORD* record, int32_t plane, QXBITMAP* image) {
+  constexpr UTIL_COLORMODE kPlaneModes[kYuvPlanes] = {UTIL_COLORMODE_Y8, UTIL_COLORMODE_U8, UTIL_COLORMODE_V8};
+  if (record == nullptr || image == nullptr || plane < 0 || plane >= kYuvPlanes) return ZOLERR_BAD_ARGUMENT;
+  const Plane<uint8_t> view = planeOfBlock(*record, plane);
+  *image = {kPlaneModes[plane], view.width, view.height, {{static_cast<uint32_t>(view.stride), view.data}}};
+  return ZOLERR_OK;
 }
 
 ZOLERROR IPLFAdjust_GetPanDelta(const IPLFilter* filter, UTIL_POINT* pan, UTIL_POINT* delta, int even) {

@@ -11,8 +11,9 @@ struct RegionSource : Filter<IPLSRCQXREGIONDEC_PARAMS> {
 };
 
 /// The arithmetic is the same for both working modes.
-void blendOver(std::span<Argb> pixels, Argb back) {
-  for (Argb& p : pixels) p = {p.a, mix(back.r, p.r, p.a), mix(back.g, p.g, p.a), mix(back.b, p.b, p.a)};
+void blendAllOver(std::span<Argb> pixels, Argb back) {
+  for (Argb& p : pixels)
+    p = {p.a, blendOver(back.r, p.r, p.a), blendOver(back.g, p.g, p.a), blendOver(back.b, p.b, p.a)};
 }
 
 }  // namespace
@@ -57,6 +58,6 @@ ZOLERROR IPLSrcQXRegionDec_OnRenderResponse(IPLFilter* filter, IPL_PINRECORD* ou
   if (self.sourceRenderResult == ZOLERR_OK)
     ZOL_TRY(qxregiondec_getDecodeResult(self.params.decoder, &self.sourceRenderResult));
   if (self.params.blend)
-    blendOver(pixelsOf<Argb>(*out), std::bit_cast<Argb>(workingPixel(argbOf(self.background), self.workingMode)));
+    blendAllOver(pixelsOf<Argb>(*out), std::bit_cast<Argb>(workingPixel(argbOf(self.background), self.workingMode)));
   return ZOLERR_OK;
 }

@@ -12,8 +12,6 @@ bool isQuarterTurn(const Rotate& self) {
   return self.params == IPLFROTATE90_CLOCKWISE || self.params == IPLFROTATE90_COUNTERCLOCKWISE;
 }
 
-UTIL_RECT transposed(const UTIL_RECT& rect) { return {rect.y, rect.x, rect.height, rect.width}; }
-
 UTIL_RECT inputOf(const Rotate& self, const UTIL_RECT& rect) {
   switch (self.params) {
     case IPLFROTATE90_CLOCKWISE: return transposed(mirrored(rect, self.scaledViewport, IPLFFLIP_HORIZONTAL));

@@ -45,7 +45,8 @@ void paintMask(const Overlay& self, const IPL_PINRECORD& block) {
       std::bit_cast<Pixel>(self.workingMode == UTIL_COLORMODE_ARGB8888 ? *image.maskColorArgb : *image.maskColorAyuv);
   forEachCovered(self.params, block, 1, [color, bits = image.buffer->data](Pixel& pixel, int64_t i) {
     if (((bits[i / CHAR_BIT] >> (i % CHAR_BIT)) & 1) == 0) return;
-    for (size_t c = 1; c < pixel.size(); ++c) pixel[c] = mix(pixel[c], color[c], color[0]);
+    for (size_t c = 1; c < pixel.size(); ++c)
+      pixel[c] = static_cast<uint8_t>(mixIn256ths(pixel[c], color[c], color[0]));
   });
 }
 

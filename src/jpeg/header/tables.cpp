@@ -2,6 +2,7 @@
 
 #include <bitset>
 
+#include "foundation/support/percent.h"
 #include "foundation/support/scope_guard.h"
 #include "jpeg/header/header_parts.h"
 
@@ -45,16 +46,16 @@ constexpr std::array<QuantizationTable, 2> kBaseQuantization{{{16, 11, 10, 16, 2
 constexpr std::array<uint8_t, kColorComponents> kStandardSelectors{0, 1, 1};
 
 // A quality scales the base tables by a percentage: hyperbolically below the base quality, linearly above.
-constexpr uint32_t kPercent = 100;
 constexpr uint32_t kBaseQuality = 50;
 
 uint32_t percentageOf(uint32_t quality) {
-  quality = std::clamp(quality, 1u, kPercent);
+  quality = std::clamp<uint32_t>(quality, 1, kPercent);
   return quality < kBaseQuality ? kBaseQuality * kPercent / quality : 2 * (kPercent - quality);
 }
 
 uint32_t qualityOf(const uint8_t* table) {
-  const uint32_t percentage = (kPercent * table[ZOLJPEG_BLOCK_SIZE - 1] - kPercent / 2) / kBaseQuantization[0].back();
+  const uint32_t percentage =
+      (uint32_t{kPercent} * table[ZOLJPEG_BLOCK_SIZE - 1] - kPercent / 2) / kBaseQuantization[0].back();
   return percentage < kPercent ? kPercent - percentage / 2 : kBaseQuality * kPercent / percentage;
 }
 

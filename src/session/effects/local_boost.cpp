@@ -4,6 +4,7 @@
 
 #include "fotoquel/session/effect_filters.h"
 #include "graph/filter_class.h"
+#include "graph/graph_parts.h"
 #include "pixel/color_forms.h"
 #include "session/effects/effect.h"
 #include "session/effects/tone_curve.h"
@@ -122,8 +123,6 @@ void buildLumaCurves(LocalBoost& self, const MapStatistics& statistics) {
   });
 }
 
-constexpr int mix(int from, int to, int weight) { return from + ((to - from) * weight >> 8); }
-
 // A place on one axis of the map: the cells on either side, and the weight of the second.
 struct MapPosition {
   int cell;
@@ -135,15 +134,15 @@ struct MapPosition {
         next(std::min(cell + 1, cells - 1)),
         weight(static_cast<int>(position >> 8 & 0xFF)) {}
 
-  int along(const uint8_t* row) const { return mix(row[cell], row[next], weight); }
+  int along(const uint8_t* row) const { return mixIn256ths(row[cell], row[next], weight); }
 };
 
 // Chroma grows with luma, up to twice, so that lifted shadows keep their colour.
 Ayuv boost(const LocalBoost& self, Ayuv pixel, int brightness) {
-  const int y = mix(self.darkCurve[pixel.y], self.brightCurve[pixel.y], brightness);
+  const int y = mixIn256ths(self.darkCurve[pixel.y], self.brightCurve[pixel.y], brightness);
   const int gain =
       (std::clamp<ZOLFIXED>(self.reciprocals[pixel.y / 2] * (y / 2), ZOLFIXED_ONE, 2 * ZOLFIXED_ONE) + 128) >> 8;
-  const auto amplify = [gain](int chroma) { return clampToByte(mix(kNeutralChroma, chroma, gain)); };
+  const auto amplify = [gain](int chroma) { return clampToByte(mixIn256ths(kNeutralChroma, chroma, gain)); };
   return {pixel.a, static_cast<uint8_t>(y), amplify(pixel.u), amplify(pixel.v)};
 }
 
@@ -151,11 +150,14 @@ Ayuv boost(const LocalBoost& self, Ayuv pixel, int brightness) {
 Params paramsOfLevel(int32_t level) {
   constexpr int32_t kLastPlainLevel = 8;
   constexpr uint32_t kStrengthPerLevel = 27;
+  // Lines in Q16.16 that leave the defaults (1.9 and 0.625) by less than 0.03 at level 9.
+  constexpr ZOLFIXED kGammaAtLevel0 = 99196, kGammaPerLevel = 2979;
+  constexpr ZOLFIXED kDarkGainAtLevel0 = 51092, kDarkGainPerLevel = 1192;
   Params params = kDefaults;
   params.strength = std::min(kStrengthPerLevel * level, kFullStrength);
   if (level > kLastPlainLevel) {
-    params.gamma = 99196 + 2979 * level;
-    params.darkGain = 51092 - 1192 * level;
+    params.gamma = kGammaAtLevel0 + kGammaPerLevel * level;
+    params.darkGain = kDarkGainAtLevel0 - kDarkGainPerLevel * level;
   }
   return params;
 }
@@ -252,7 +254,7 @@ ZOLERROR IPLFLocalIntensityBoost_OnRenderResponse(IPLFilter* filter, IPL_PINRECO
     Ayuv* pixels = block.row(y);
     for (int x = 0; x < block.width; ++x) {
       const MapPosition across((int64_t{rect.x} + x) * step, map.width);
-      pixels[x] = boost(self, pixels[x], mix(across.along(above), across.along(below), down.weight));
+      pixels[x] = boost(self, pixels[x], mixIn256ths(across.along(above), across.along(below), down.weight));
     }
   }
   return passBlockOn(out, in);

@@ -72,6 +72,7 @@ ZOLERROR RenderJob::runNothing(ORBA_SESSION& session, ZOLITERATOR** iterator) {
 }
 
 ZOLERROR RenderJob::beginGraph(ORBA_SESSION& session) {
+  if (session.sourceNeedsRenewal) ZOL_TRY(renewDecoderSource(session));
   MHA_STREAM* output = currentOutput(session);
   mha_setRenderOptions(output, session.blockShifts.x, session.blockShifts.y, session.renderOptions);
   ZOL_TRY(mha_getRenderBlockCount(output, &estimatedSteps_));
@@ -109,6 +110,7 @@ ZOLERROR RenderJob::step() {
 // A caller who steps on after a failed preparation gets whatever the source can still deliver.
 ZOLERROR RenderJob::afterPreparationStep(ZOLERROR result) {
   if (result == ZOLERR_OK) return result;
+  if (phase_ == Phase::kPreparingRegions && result == ZOLERR_NO_MEMORY) session_->sourceNeedsRenewal = true;
   phase_ = Phase::kBlocks;
   session_->sourceRenderResult = result == ZOLERR_FINISHED ? ZOLERR_OK : result;
   return result == ZOLERR_ENDED_EARLY ? ZOLERR_OK : session_->sourceRenderResult;

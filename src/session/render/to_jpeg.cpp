@@ -8,6 +8,7 @@
 #include "fotoquel/jpeg/encoder.h"
 #include "fotoquel/jpeg/tables.h"
 #include "foundation/stream/stream_io.h"
+#include "foundation/support/percent.h"
 #include "session/render/render_job.h"
 
 using namespace fotoquel;
@@ -140,7 +141,6 @@ ZOLERROR orba_renderToEncoder(ORBA_SESSION* session, QXENCODER* encoder, int32_t
 
 ZOLERROR orba_setJpegQuality(ORBA_SESSION* session, float quality) {
   constexpr int32_t kToleranceUlps = 80;
-  constexpr float kPercent = 100;
   if (zolmath_fEquals(quality, 1, kToleranceUlps)) quality = 1;
   if (!isWithin(quality, 0, 1) || zolmath_fEquals(quality, 0, kToleranceUlps)) return ZOLERR_BAD_ARGUMENT;
   ZOL_TRY(checkIdle(session));

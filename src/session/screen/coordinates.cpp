@@ -73,7 +73,11 @@ ZOLERROR orba_coordCurrentToScreen(ORBA_SCREEN* screen, UTIL_POINT* point) {
 }
 
 ZOLERROR orba_coordCurrentToCanvas(ORBA_SCREEN* screen, UTIL_POINT* point) {
-  constexpr UTIL_SIZE kFarCorner{4096, 4096};  // Far enough to lie pixels of the picture away at any zoom.
+  // Far enough from the first corner that even at the largest zoom the two lie many pixels of the picture apart, so
+  // that their rounding hardly tilts the line through them.
+  constexpr int32_t kReach = 1 << 12, kLeastPicturePixels = 20;
+  static_assert(kReach / ORBA_MAX_ZOOM >= kLeastPicturePixels);
+  constexpr UTIL_SIZE kFarCorner{kReach, kReach};
   return withScreenLaidOut(screen, point,
                            [=](ORBA_SCREEN& self) { return fromCurrent<canvasToCurrent>(self, kFarCorner, *point); });
 }

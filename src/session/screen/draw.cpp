@@ -37,14 +37,6 @@ ZOLERROR _screenCenterSmallImage(ORBA_SCREEN& screen, UTIL_SIZE turnedPicture) {
   return _screenUpdateFilterParams(screen);
 }
 
-// Where the Adjust filter puts the picture, relative to the area.
-ZOLERROR fittedViewport(ORBA_SCREEN& screen, UTIL_RECT& viewport) {
-  ZOL_TRY(_screenUpdateFilterParams(screen));
-  ZOL_TRY(mha_updateScales(screen.graph->stream.get()));
-  mha_getViewport(screen.graph->adjust.get(), &viewport);
-  return ZOLERR_OK;
-}
-
 UTIL_RECT centredOn(const ORBA_SCREEN& screen, int32_t width, int32_t height) {
   width = std::clamp(width, 1, screen.image.width);
   height = std::clamp(height, 1, screen.image.height);
@@ -85,6 +77,13 @@ bool canShiftPixels(const ORBA_SCREEN& screen) {
 }  // namespace
 
 namespace fotoquel {
+
+ZOLERROR fittedViewport(ORBA_SCREEN& screen, UTIL_RECT& viewport) {
+  ZOL_TRY(_screenUpdateFilterParams(screen));
+  ZOL_TRY(mha_updateScales(screen.graph->stream.get()));
+  mha_getViewport(screen.graph->adjust.get(), &viewport);
+  return ZOLERR_OK;
+}
 
 ZOLERROR layOutScreen(ORBA_SCREEN& screen) {
   ZOL_TRY(_switchOutputConfigScreen(*screen.session, screen));

@@ -2,6 +2,7 @@
 // the session's stream to sit between that canvas and the screen, so that a change of it costs no decoding.
 #include "fotoquel/graph/sources.h"
 #include "foundation/support/scope_guard.h"
+#include "pixel/color_forms.h"
 #include "session/render/render_job.h"
 #include "session/screen/screen.h"
 
@@ -33,12 +34,15 @@ ZOLERROR _dsoInitScreen(ORBA_SCREEN& screen) {
   ORBA_SESSION& session = *screen.session;
   ScreenGraph& graph = *screen.graph;
   ZOL_TRY(_createFilter(session, IPLSrcMemory_Construct, graph.previewSource));
+  ZOL_TRY(_createFilter(session, IPLFRotate90_Construct, graph.previewUnturn));
   ZOL_TRY(_createFilter(session, IPLFRotate90_Construct, graph.previewRotate));
   ZOL_TRY(_createFilter(session, IPLFAdjust_Construct, graph.previewAdjust));
   const IPLFADJUST_PARAMS fitted = placement(session, ORBA_OUTPUT_FIT);
   ZOL_TRY(mha_setParams(graph.previewAdjust.get(), &fitted));
-  ZOL_TRY(_createStream(session, {graph.previewSource.get(), graph.previewRotate.get(), graph.previewAdjust.get()},
-                        graph.previewStream));
+  ZOL_TRY(_createStream(
+      session,
+      {graph.previewSource.get(), graph.previewUnturn.get(), graph.previewRotate.get(), graph.previewAdjust.get()},
+      graph.previewStream));
   return mha_setInsertPoint(graph.previewStream.get(), graph.previewRotate.get());
 }
 
@@ -65,26 +69,35 @@ void _dsoExitZoomPanBlock(ORBA_SESSION& session) {
 
 ZOLERROR _dsoSynchronizeScreen(ORBA_SCREEN& screen) {
   ORBA_SESSION& session = *screen.session;
-  UTIL_RECT area;
-  ZOL_TRY(canvasArea(screen, area));
-  const UTIL_SIZE size = screen.turned({area.width, area.height});
+  // The canvas is what the screen's own turn and Adjust filter would draw without the effect, in a frame of the
+  // same size, so that the preview samples the same pixels as a full render. The effect then sees the picture only.
+  const UTIL_RECT frame = intersection(screen.area, screen.bounds());
+  UTIL_RECT picture;
+  ZOL_TRY(fittedViewport(screen, picture));
+  picture = intersection(picture, {0, 0, frame.width, frame.height});
+  if (isEmpty(picture)) return ZOLERR_EMPTY_AREA;
   OwnedBitmap canvas;
-  ZOL_TRY(qxbitmap_create(size.width, size.height, UTIL_COLORMODE_AYUV4444, canvas.receive()));
+  ZOL_TRY(qxbitmap_create(frame.width, frame.height, UTIL_COLORMODE_AYUV4444, canvas.receive()));
 
-  IPLFADJUST_PARAMS view = placement(session, ORBA_OUTPUT_FIT);
-  view.zoom = screen.zoomPercent;
-  view.pan = adjustPan(screen.pan, ORBA_ROTATE_NONE);
+  const IPLFADJUST_PARAMS view{1, 1, screen.zoomPercent, adjustPan(screen.pan, screen.rotation), screen.sampling};
+  const auto rotation = static_cast<IPLFROTATE90_PARAMS>(screen.rotation);
+  MHA_FILTER* turn = session.outputRotate.get();
+  ZOL_TRY(mha_setParams(turn, &rotation));
   MHA_FILTER* effect = session.previewFilter;
   const int wasEnabled = mha_isEnabled(effect);
   ZOL_TRY(mha_enableFilter(effect, 0));
+  ZOL_TRY(mha_enableFilter(turn, screen.rotation != ORBA_ROTATE_NONE));
   const ZOLERROR rendered = renderIntoBitmap(session, *canvas, view, 0, nullptr);
+  ZOL_TRY(mha_enableFilter(turn, 0));
   ZOL_TRY(mha_enableFilter(effect, wasEnabled));
   ZOL_TRY(_switchOutputConfigScreen(session, screen));
   ZOL_TRY(rendered);
 
   const auto [scanline, pixels] = canvas->planes[0];
-  const IPLSRCMEMORY_PARAMS source{size.width, size.height, pixels, scanline, canvas->colorMode};
+  uint8_t* const corner = pixels + size_t{scanline} * picture.y + size_t{kWorkingPixelBytes} * picture.x;
+  const IPLSRCMEMORY_PARAMS source{picture.width, picture.height, corner, scanline, canvas->colorMode};
   screen.previewCanvas = std::move(canvas);
+  screen.previewPicture = picture;
   setBackground(screen.graph->previewSource.get(), session.background);
   return mha_setParams(screen.graph->previewSource.get(), &source);
 }
@@ -92,7 +105,7 @@ ZOLERROR _dsoSynchronizeScreen(ORBA_SCREEN& screen) {
 ZOLERROR _dsoStart(ORBA_SCREEN& screen) {
   ORBA_SESSION& session = *screen.session;
   PreviewView view{.screen = screen.turnedSize(),
-                   .canvas = {screen.previewCanvas->width, screen.previewCanvas->height},
+                   .canvas = screen.turned({screen.previewPicture.width, screen.previewPicture.height}),
                    .zoom = screen.zoom};
   ZOL_TRY(orba_getCurrentImageSize(&session, &view.picture));
   ZOL_TRY(orba_getPan(&screen, &view.panX, &view.panY));

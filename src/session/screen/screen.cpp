@@ -91,11 +91,14 @@ ZOLERROR fotoquel::_screenUpdateFilterParams(ORBA_SCREEN& screen) {
   const ScreenGraph& graph = *screen.graph;
   const auto rotation = static_cast<IPLFROTATE90_PARAMS>(screen.rotation);
   const bool turns = screen.rotation != ORBA_ROTATE_NONE;
-  // The preview's canvas is zoomed and panned already, and its own stream turns it.
+  // The preview's canvas is turned, zoomed and panned already; its own stream turns it back for the effect only.
   ZOL_TRY(setEnabled(graph.adjust, !screen.previewRuns));
   ZOL_TRY(setEnabled(graph.rotate, turns && !screen.previewRuns));
+  ZOL_TRY(setEnabled(graph.previewUnturn, turns));
   ZOL_TRY(setEnabled(graph.previewRotate, turns));
+  const auto unturn = static_cast<IPLFROTATE90_PARAMS>(reversed(screen.rotation));
   ZOL_TRY(mha_setParams(graph.rotate.get(), &rotation));
+  ZOL_TRY(mha_setParams(graph.previewUnturn.get(), &unturn));
   ZOL_TRY(mha_setParams(graph.previewRotate.get(), &rotation));
 
   const IPLFADJUST_PARAMS view{1, 1, screen.zoomPercent, adjustPan(screen.pan, screen.rotation), screen.sampling};

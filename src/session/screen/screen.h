@@ -5,6 +5,8 @@
 
 #include "fotoquel/graph/pixel_filters.h"
 #include "fotoquel/graph/sinks.h"
+#include "foundation/support/percent.h"
+#include "graph/graph_parts.h"
 #include "session/session.h"
 
 namespace fotoquel {
@@ -14,8 +16,9 @@ struct ScreenGraph {
   OwnedFilterHandle rotate, adjust, sharpen, colors, overlay, sink;
   OwnedFilterStream stream;  ///< The six above, in that order.
 
-  /// While the preview runs, this stream feeds the other in place of the effects: [source, effect, rotate, adjust].
-  OwnedFilterHandle previewSource, previewRotate, previewAdjust;
+  /// While the preview runs, this stream feeds the other in place of the effects: [source, unturn, effect, rotate,
+  /// adjust]. The canvas is turned already, as the screen shows it; the effect sees it as the picture lies.
+  OwnedFilterHandle previewSource, previewUnturn, previewRotate, previewAdjust;
   OwnedFilterStream previewStream;
 };
 
@@ -43,7 +46,8 @@ struct ORBA_SCREEN {
   UTIL_RECT area{};  ///< What the filters draw. The rest of the screen is cleared.
   int32_t zoomPercent = 0;
 
-  fotoquel::OwnedBitmap previewCanvas;  ///< The view without the previewed effect, not yet turned.
+  fotoquel::OwnedBitmap previewCanvas;  ///< The view without the previewed effect, turned as the screen shows it.
+  UTIL_RECT previewPicture{};           ///< Where the picture lies on the canvas.
   bool previewRuns = false;
 
   IPLFilter* sink() const { return mha_getIPLFilter(graph->sink.get()); }
@@ -51,7 +55,7 @@ struct ORBA_SCREEN {
   bool isSideways() const { return rotation == ORBA_ROTATE_CLOCKWISE || rotation == ORBA_ROTATE_COUNTERCLOCKWISE; }
 
   /// A size of the screen as the picture sees it, or the other way round.
-  UTIL_SIZE turned(UTIL_SIZE size) const { return isSideways() ? UTIL_SIZE{size.height, size.width} : size; }
+  UTIL_SIZE turned(UTIL_SIZE size) const { return isSideways() ? fotoquel::transposed(size) : size; }
   UTIL_SIZE turnedSize() const { return turned({image.width, image.height}); }
 
   /// Two pixels share their chroma, so nothing may begin at an odd column.
@@ -62,8 +66,6 @@ struct ORBA_SCREEN {
 
 namespace fotoquel {
 
-inline constexpr float kPercent = 100;
-
 inline bool isLive(const ORBA_SCREEN* screen) { return screen != nullptr && screen->session != nullptr; }
 
 inline ZOLERROR checkIdle(const ORBA_SCREEN* screen) {
@@ -73,6 +75,13 @@ inline ZOLERROR checkIdle(const ORBA_SCREEN* screen) {
 /// Takes the screen out of its session's graph, after which it can only be destroyed.
 void detachScreen(ORBA_SCREEN& screen);
 
+/// The turn that undoes `rotation`.
+constexpr ORBA_ROTATION reversed(ORBA_ROTATION rotation) {
+  if (rotation == ORBA_ROTATE_CLOCKWISE) return ORBA_ROTATE_COUNTERCLOCKWISE;
+  if (rotation == ORBA_ROTATE_COUNTERCLOCKWISE) return ORBA_ROTATE_CLOCKWISE;
+  return rotation;
+}
+
 /// The pan that an Adjust filter needs behind a turn of the picture; it moves the picture, not the view.
 UTIL_POINT adjustPan(UTIL_POINT pan, ORBA_ROTATION rotation);
 
@@ -81,6 +90,9 @@ ZOLERROR _screenUpdateFilterParams(ORBA_SCREEN& screen);
 
 /// Connects the screen and works out its area and zoom for the current picture. The preview must not be running.
 ZOLERROR layOutScreen(ORBA_SCREEN& screen);
+
+/// Where the screen's Adjust filter puts the picture, relative to the area.
+ZOLERROR fittedViewport(ORBA_SCREEN& screen, UTIL_RECT& viewport);
 
 /// The part of the screen that the picture covers, once it is laid out.
 ZOLERROR canvasArea(ORBA_SCREEN& screen, UTIL_RECT& canvas);

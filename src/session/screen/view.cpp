@@ -5,7 +5,11 @@ using namespace fotoquel;
 
 namespace {
 
-constexpr float kPanUnits = IPLFADJUST_MAX_PAN;
+// Callers give pans as floats from -1 to 1; screens keep them in whole units, as the Adjust filter takes them.
+constexpr int32_t kPanUnits = IPLFADJUST_MAX_PAN;
+
+int32_t toPanUnits(float pan) { return truncated(pan * kPanUnits); }
+float fromPanUnits(int32_t pan) { return static_cast<float>(pan) / kPanUnits; }
 
 // The picture and the screen, as the picture sees it.
 struct Geometry {
@@ -64,19 +68,17 @@ float centreOn(int32_t& centre, int64_t visible, int32_t side) {
   return std::clamp(pan, -1.0f, 1.0f);
 }
 
+// Where the middle of a view of `visible` pixels lies at `pan`, the way back from panTowards.
 int32_t centreAt(float pan, float visible, int32_t side) {
   const float reach = (static_cast<float>(side) - visible) / 2;
   return side / 2 + (reach > 0 ? truncated(pan * reach) : 0);
 }
 
-UTIL_POINT callerPan(UTIL_POINT pan, ORBA_ROTATION rotation) {
-  if (rotation == ORBA_ROTATE_CLOCKWISE) return adjustPan(pan, ORBA_ROTATE_COUNTERCLOCKWISE);
-  if (rotation == ORBA_ROTATE_COUNTERCLOCKWISE) return adjustPan(pan, ORBA_ROTATE_CLOCKWISE);
-  return adjustPan(pan, rotation);
-}
+// The caller's pan behind the Adjust filter's: the turn the other way undoes adjustPan.
+UTIL_POINT callerPan(UTIL_POINT pan, ORBA_ROTATION rotation) { return adjustPan(pan, reversed(rotation)); }
 
 // Rounds the pan to whole pixels, by which the next render shifts what is on the screen.
-ZOLERROR shiftPixels(ORBA_SCREEN& screen, UTIL_POINT& pan) {
+ZOLERROR panByWholePixels(ORBA_SCREEN& screen, UTIL_POINT& pan) {
   UTIL_POINT moved = adjustPan(pan, screen.rotation);
   UTIL_POINT delta;
   ZOL_TRY(IPLFAdjust_GetPanDelta(mha_getIPLFilter(screen.graph->adjust.get()), &moved, &delta, screen.hasPixelPairs()));
@@ -120,7 +122,7 @@ ZOLERROR orba_setPan(ORBA_SCREEN* screen, float x, float y) {
   ZOL_TRY(checkIdle(screen));
   ORBA_SESSION& session = *screen->session;
   if (session.panBlocked) return ZOLERR_WRONG_STATE;
-  UTIL_POINT pan{truncated(x * kPanUnits), truncated(y * kPanUnits)};
+  UTIL_POINT pan{toPanUnits(x), toPanUnits(y)};
   if (pan == screen->pan) return ZOLERR_OK;
   ZOL_TRY(_dsoEnterZoomPanBlock(session));
 
@@ -128,7 +130,7 @@ ZOLERROR orba_setPan(ORBA_SCREEN* screen, float x, float y) {
   int cacheIsUsable = 0;
   ZOL_TRY(IPLSinkMemory_GetPanCacheStatus(screen->sink(), &cacheIsUsable));
   if (cacheIsUsable != 0 && session.screen == screen && !session.dirty) {
-    ZOL_TRY(shiftPixels(*screen, pan));
+    ZOL_TRY(panByWholePixels(*screen, pan));
   } else {
     _onSessionChanged(session);
   }
@@ -138,8 +140,8 @@ ZOLERROR orba_setPan(ORBA_SCREEN* screen, float x, float y) {
 
 ZOLERROR orba_getPan(const ORBA_SCREEN* screen, float* x, float* y) {
   if (!isLive(screen) || x == nullptr || y == nullptr) return ZOLERR_BAD_ARGUMENT;
-  *x = static_cast<float>(screen->pan.x) / kPanUnits;
-  *y = static_cast<float>(screen->pan.y) / kPanUnits;
+  *x = fromPanUnits(screen->pan.x);
+  *y = fromPanUnits(screen->pan.y);
   return ZOLERR_OK;
 }
 
@@ -175,7 +177,7 @@ ZOLERROR orba_setZoomPoint(ORBA_SCREEN* screen, float zoom, UTIL_POINT* point) {
   Geometry geometry;
   ZOL_TRY(_screenAspectBoundingSize(screen, geometry));
   zoom = std::min<float>(zoom, ORBA_MAX_ZOOM);
-  const auto visible = [zoom](int64_t full) { return full * truncated(kPercent) / truncated(zoom * kPercent); };
+  const auto visible = [zoom](int64_t full) { return full * kPercent / truncated(zoom * kPercent); };
 
   UTIL_POINT centre = *point;
   const float panX = centreOn(centre.x, visible(geometry.fullWidth), geometry.picture.width);

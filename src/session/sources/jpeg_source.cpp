@@ -1,4 +1,6 @@
 // The session source over the random-access JPEG decoder.
+#include <optional>
+
 #include "fotoquel/codec/jpeg_adapters.h"
 #include "fotoquel/graph/sources.h"
 #include "fotoquel/jpeg/decoding_index.h"
@@ -8,7 +10,8 @@
 using namespace fotoquel;
 
 struct QXSESSIONSOURCEVOSKEL : FilterSource {
-  enum class State { kCreated, kPreparing, kUnusable };
+  /// A decoder whose preparation failed cannot begin again, so the next one starts with a new decoder.
+  enum class State { kCreated, kPreparing, kFailed };
 
   ~QXSESSIONSOURCEVOSKEL() {
     voskel_destroyDecoder(drel.thumbnailDecoder);
@@ -27,6 +30,8 @@ struct QXSESSIONSOURCEVOSKEL : FilterSource {
   uint32_t startPosition = 0;
   Owned<VOSKEL_DECODER, voskel_destroyDecoder> decoder;
   State state = State::kCreated;  // Whether it is prepared, the decoder knows best: the filter may have seen to that.
+  int prefetchFlag = 1;           // Settings that a new decoder takes over.
+  std::optional<uint32_t> decodeMode;
   IPLSRCVOSKELDEC_PARAMS params{};
   QXSESSIONSOURCEVOSKEL_DREL drel{};
   QXIMAGEPROPERTY property{};
@@ -67,7 +72,7 @@ void _voskelSeqDecFinishedCB(void* context) {
 ZOLERROR qxsessionsourcevoskel_getSeqDec(QXSESSIONSOURCE* source, ZOLSCANPROC* scanProc, QXSEQDEC** seqDec) {
   JpegSource& self = contextOf<JpegSource>(source);
   if (scanProc == nullptr) return ZOLERR_BAD_ARGUMENT;
-  const bool streamIsFree = self.state == State::kCreated || qxsessionsourcevoskel_isPrepared(&self);
+  const bool streamIsFree = self.state != State::kPreparing || qxsessionsourcevoskel_isPrepared(&self);
   if (!streamIsFree || self.streamIsLent) return ZOLERR_WRONG_STATE;
 
   ZOL_TRY(qxstream_tell(self.stream, &self.lentAt));
@@ -77,6 +82,24 @@ ZOLERROR qxsessionsourcevoskel_getSeqDec(QXSESSIONSOURCE* source, ZOLSCANPROC* s
       qxvoskelseqdec_create(seqDec, scanProc, self.stream, self.header(), _voskelSeqDecFinishedCB, &self);
   if (ZOL_FAILED(result)) _voskelSeqDecFinishedCB(&self);
   return result;
+}
+
+// The new decoder reads the header again, from where the first one began.
+ZOLERROR renewDecoder(JpegSource& self) {
+  qxstream_seek(self.stream, self.startPosition);
+  Owned<VOSKEL_DECODER, voskel_destroyDecoder> fresh;
+  ZOL_TRY(voskel_createDecoder(self.stream, nullptr, self.prefetchFlag, fresh.receive()));
+  if (self.decodeMode) voskel_setDecodeMode(fresh.get(), *self.decodeMode);
+  if (self.drel.compressedIndex != nullptr) {
+    voskel_setCompressedIndex(fresh.get(), self.drel.compressedIndex, self.drel.compressedIndexCheck);
+  }
+  IPLSRCVOSKELDEC_PARAMS params = self.params;
+  params.decoder = fresh.get();
+  ZOL_TRY(self.setParams(&params));
+  self.params = params;
+  self.decoder = std::move(fresh);
+  self.state = State::kCreated;
+  return ZOLERR_OK;
 }
 
 ZOLERROR qxsessionsourcevoskel_interfaceContext(QXSESSIONSOURCE* source, QXINTERFACEID id, void** answer) {
@@ -156,16 +179,22 @@ ZOLERROR qxsessionsourcevoskel_setCacheSize(QXSESSIONSOURCEVOSKEL* jpeg, uint16_
 
 ZOLERROR qxsessionsourcevoskel_setPrefetch(QXSESSIONSOURCEVOSKEL* jpeg, int prefetch) {
   if (jpeg == nullptr) return ZOLERR_BAD_ARGUMENT;
+  jpeg->prefetchFlag = prefetch;
   voskel_setPrefetchFlag(jpeg->decoder.get(), prefetch);
   return ZOLERR_OK;
 }
 
+void fotoquel::setJpegDecodeMode(QXSESSIONSOURCEVOSKEL& jpeg, uint32_t mode) {
+  jpeg.decodeMode = mode;
+  voskel_setDecodeMode(jpeg.decoder.get(), mode);
+}
+
 ZOLERROR qxsessionsourcevoskel_startPreparing(QXSESSIONSOURCEVOSKEL* jpeg) {
   if (jpeg == nullptr) return ZOLERR_BAD_ARGUMENT;
-  if (jpeg->state == State::kUnusable) return ZOLERR_WRONG_STATE;
+  if (jpeg->state == State::kFailed) ZOL_TRY(renewDecoder(*jpeg));
   if (jpeg->state == State::kPreparing || qxsessionsourcevoskel_isPrepared(jpeg)) return ZOLERR_OK;
   const ZOLERROR result = voskel_startPrepareDecoder(jpeg->decoder.get());
-  jpeg->state = ZOL_FAILED(result) ? State::kUnusable : State::kPreparing;
+  jpeg->state = ZOL_FAILED(result) ? State::kFailed : State::kPreparing;
   return result;
 }
 
@@ -176,7 +205,7 @@ ZOLERROR qxsessionsourcevoskel_iteratePrepare(QXSESSIONSOURCEVOSKEL* jpeg) {
   const ZOLERROR result = voskel_iterPrepareDecoder(jpeg->decoder.get(), jpeg->params.tagStream);
   if (ZOL_FAILED(result) && result != ZOLERR_ENDED_EARLY) {
     voskel_abortPrepareDecoder(jpeg->decoder.get());
-    jpeg->state = State::kUnusable;
+    jpeg->state = State::kFailed;
   }
   return result;
 }

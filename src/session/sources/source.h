@@ -6,6 +6,9 @@
 
 namespace fotoquel {
 
+/// Sets the main decoder's mode, which a decoder made anew after a failed preparation takes over.
+void setJpegDecodeMode(QXSESSIONSOURCEVOSKEL& jpeg, uint32_t mode);
+
 /// The base of each kind's context.
 struct FilterSource {
   OwnedFilter filter;
