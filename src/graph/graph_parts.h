@@ -6,6 +6,7 @@
 #include <span>
 
 #include "fotoquel/graph/sources.h"
+#include "foundation/math/mix.h"
 #include "foundation/support/plane.h"
 #include "foundation/support/rect.h"
 #include "foundation/support/try.h"
@@ -60,9 +61,6 @@ inline Argb argbOf(const uint8_t (&bytes)[4]) { return std::bit_cast<Argb>(bytes
 constexpr uint32_t workingPixel(Argb color, UTIL_COLORMODE mode) {
   return mode == UTIL_COLORMODE_ARGB8888 ? std::bit_cast<uint32_t>(color) : std::bit_cast<uint32_t>(toAyuv(color));
 }
-
-/// `from` moved towards `to` by `weight` 256ths, rounded down: quick, for weights that are fractions of a step.
-constexpr int mixIn256ths(int from, int to, int weight) { return from + ((weight * (to - from)) >> 8); }
 
 /// A sample of opacity `alpha` over `background`, rounded to nearest: 255 keeps the sample, 0 gives the background.
 constexpr uint8_t blendOver(int background, int sample, int alpha) {

@@ -31,7 +31,7 @@ void fade(GrayPlane left, GrayPlane right, Plane<uint8_t> out) {
   for (int y = 0; y < out.height; ++y) {
     for (int i = 0; i < out.width * kColorChannels; ++i) {
       const int share = std::min(i / kColorChannels * kWhole / (out.width - 2), kWhole);
-      out.at(i, y) = static_cast<uint8_t>(mix(left.at(i, y), right.at(i, y), share));
+      out.at(i, y) = static_cast<uint8_t>(mixIn256ths(left.at(i, y), right.at(i, y), share));
     }
   }
 }
@@ -44,7 +44,7 @@ void addMixedBands(Plane<const int16_t> left, Plane<const int16_t> right, GrayPl
       pixel[0] = kOpaque;
       for (int c = 0; c < kBandSamples; ++c) {
         const int i = x * kBandSamples + c;
-        pixel[1 + c] = clampToByte(pixel[1 + c] + mix(left.at(i, y), right.at(i, y), share));
+        pixel[1 + c] = clampToByte(pixel[1 + c] + mixIn256ths(left.at(i, y), right.at(i, y), share));
       }
     }
   }

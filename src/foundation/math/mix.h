@@ -3,7 +3,7 @@
 
 namespace fotoquel {
 
-/// `from` moved towards `to` by `weight` 256ths, rounded down.
-constexpr int mix(int from, int to, int weight) { return from + ((to - from) * weight >> 8); }
+/// `from` moved towards `to` by `weight` 256ths, rounded down: quick, for weights that are fractions of a step.
+constexpr int mixIn256ths(int from, int to, int weight) { return from + ((to - from) * weight >> 8); }
 
 }  // namespace fotoquel
