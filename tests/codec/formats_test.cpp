@@ -155,20 +155,44 @@ void setPrefetch(const Decoding& decoding, int flag, ZOLERROR expected = ZOLERR_
       expected);
 }
 
-TEST(Bmp, StreamedRegionsEqualPrefetchedOnes) {
-  // Only where rows are sampled from the top, or the two samplings meet, do reduced pictures agree.
-  for (const auto& [size, scale] :
-       {std::pair<UTIL_SIZE, int>{{2101, 4}, 1}, {{5, 3}, 2}, {{9, -9}, 4}, {{1, 1}, 128}}) {
-    const Bytes file = BmpFile{size, 24, Random().bytes(roundUp(size.width * 3, 4) * std::abs(size.height))}.bytes();
+/// What a 24-bit file shows at every `scale`-th pixel from the top left, whichever way it stores its rows.
+Picture reducedPicture(const BmpFile& bmp, int scale) {
+  const int width = bmp.size.width, height = std::abs(bmp.size.height);
+  const size_t rowBytes = roundUp(width * 3, 4);
+  Picture picture{divideUp(width, scale), divideUp(height, scale)};
+  for (int y = 0; y < picture.height; ++y) {
+    const int row = bmp.size.height < 0 ? y * scale : height - 1 - y * scale;
+    for (int x = 0; x < picture.width; ++x) {
+      for (int c = 0; c < 3; ++c) picture.at(x, y, 3 - c) = bmp.pixels[row * rowBytes + x * scale * 3 + c];
+      picture.at(x, y) = 255;
+    }
+  }
+  return picture;
+}
+
+TEST(Bmp, StreamedAndPrefetchedPicturesAreThoseOfEveryScaledPixelAtAnyHeight) {
+  Random random;
+  for (int height = -9; height <= 40; ++height) {
+    if (height == 0) continue;
+    const int width = height % 3 == 0 ? 7 : 2;
+    const BmpFile bmp{{width, height}, 24, random.bytes(roundUp(width * 3, 4) * std::abs(height))};
+    const Bytes file = bmp.bytes();
     Decoding prefetched(ORBA_IMAGEFORMAT_BMP, file), streamed(ORBA_IMAGEFORMAT_BMP, file);
     ASSERT_OK(prefetched.open());
     ASSERT_OK(streamed.parse());
     setPrefetch(streamed, 0);
     ASSERT_OK(streamed.prepare());
-    EXPECT_EQ(streamed.whole(scale), prefetched.whole(scale));
-    setPrefetch(streamed, 1);
-    EXPECT_EQ(streamed.region({1, 1, 9, 2}, scale, UTIL_COLORMODE_AYUV4444),
-              prefetched.region({1, 1, 9, 2}, scale, UTIL_COLORMODE_AYUV4444));
+    for (int scale = 1; scale <= 128; scale *= 2) {
+      const Picture expected = reducedPicture(bmp, scale);
+      EXPECT_EQ(prefetched.whole(scale), expected) << "height " << height << ", scale " << scale;
+      EXPECT_EQ(streamed.whole(scale), expected) << "height " << height << ", scale " << scale;
+      // The last reduced row alone, as a render of blocks asks for it.
+      const UTIL_RECT last{0, expected.height - 1, expected.width, 1};
+      EXPECT_EQ(streamed.region(last, scale), expected.crop(last)) << "height " << height << ", scale " << scale;
+      EXPECT_EQ(streamed.region(last, scale, UTIL_COLORMODE_AYUV4444),
+                prefetched.region(last, scale, UTIL_COLORMODE_AYUV4444))
+          << "height " << height << ", scale " << scale;
+    }
     EXPECT_OK(streamed.decodeResult());
   }
   Decoding indexed(ORBA_IMAGEFORMAT_BMP, BmpFile{{1, 1}, 8, Bytes(4), 0, kBmpPalette}.bytes());
@@ -176,12 +200,12 @@ TEST(Bmp, StreamedRegionsEqualPrefetchedOnes) {
   setPrefetch(indexed, 0, ZOLERR_WRONG_STATE);
 }
 
-TEST(Bmp, StreamingSamplesFromTheBottomAndSurvivesACut) {
+TEST(Bmp, StreamingClipsToThePictureAndSurvivesACut) {
   Decoding decoding(ORBA_IMAGEFORMAT_BMP, BmpFile{{1, 6}, 24, little(4, {1 << 16, 2 << 16, 3 << 16, 4 << 16})}.bytes());
   ASSERT_OK(decoding.parse());
   setPrefetch(decoding, 0);
   ASSERT_OK(decoding.prepare());
-  EXPECT_EQ(decoding.whole(2).bytes, (Bytes{0, 0, 0, 0, 255, 3, 0, 0, 255, 1, 0, 0}));
+  EXPECT_EQ(decoding.whole(2).bytes, (Bytes{0, 0, 0, 0, 255, 4, 0, 0, 255, 2, 0, 0}));
   EXPECT_EQ(decoding.decodeResult(), ZOLERR_ENDED_EARLY);
 
   OwnedCrt crt;

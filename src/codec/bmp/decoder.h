@@ -10,13 +10,8 @@ namespace fotoquel::bmp {
 
 enum Compression : uint32_t { kUncompressed, kRle8, kRle4, kBitFields };
 
-/// A side of the picture that is streamed at every `step`-th pixel. It is rounded to nearest, not up.
-constexpr int32_t reducedSide(int32_t side, uint8_t step) {
-  return static_cast<int32_t>((int64_t{side} + step / 2) / step);
-}
-
-/// Reads `rect`, whose columns lie inside the picture and whose rows count as in the file. Rounding may put its first
-/// row before the file's, which then stands in for it. Resumable.
+/// Reads `rect` of the picture of every `step`-th pixel, which it lies inside, with its rows counted in the file's
+/// order: from the bottom when the file is stored bottom-up. Resumable.
 ZOLERROR streamRegion(ZOLCRT* crt, const ZOLBMP_DECODER& decoder, const UTIL_RECT& rect, uint8_t step,
                       const RegionTarget& target);
 

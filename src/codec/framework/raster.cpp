@@ -83,8 +83,8 @@ void convert(const Raster& raster, const UTIL_RECT& rect, uint8_t step, const Re
 
 UTIL_RECT clipToReduced(const UTIL_RECT& rect, UTIL_SIZE size, int step) {
   if (rect.x < 0 || rect.y < 0 || size.width < 1 || size.height < 1 || step < 1) return {};
-  return {rect.x, rect.y, std::min(rect.width, divideUp(size.width, step) - rect.x),
-          std::min(rect.height, divideUp(size.height, step) - rect.y)};
+  return {rect.x, rect.y, std::min(rect.width, reducedSide(size.width, step) - rect.x),
+          std::min(rect.height, reducedSide(size.height, step) - rect.y)};
 }
 
 UTIL_RECT copyRegion(const Raster& raster, const UTIL_RECT& rect, uint8_t step, const RegionTarget& target) {

@@ -54,6 +54,10 @@ inline ZOLERROR allocateRaster(OwnedArray<uint8_t>& pixels, uint64_t bytes) {
 /// The bytes that hold `count` values of `bits` each.
 constexpr uint64_t packedBytes(int32_t count, uint32_t bits) { return divideUp(sizeProduct(count, bits), 8); }
 
+/// A side of the picture made of every `step`-th pixel, counted from the top left: the first pixel and every
+/// `step`-th after it, so that a region reads the same pixels however the file stores its rows.
+constexpr int32_t reducedSide(int32_t side, int step) { return divideUp(side, step); }
+
 /// `rect` without what lies right of or below the picture of every `step`-th pixel. Empty when it starts outside.
 UTIL_RECT clipToReduced(const UTIL_RECT& rect, UTIL_SIZE size, int step);
 
