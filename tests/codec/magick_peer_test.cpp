@@ -27,7 +27,6 @@ struct Variant {
   ORBA_IMAGEFORMAT format;
   const char* coder;
   const char* options;
-  int tolerance = 0;  ///< The library's own 4-bit grey levels lie this far from evenly spread ones.
 };
 
 constexpr Variant kVariants[] = {
@@ -43,7 +42,7 @@ constexpr Variant kVariants[] = {
     {"TiffPalette8", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -colors 200 -depth 8"},
     {"TiffPalette4", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colors 16 -depth 4"},
     {"TiffGray8", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colorspace gray"},
-    {"TiffGray4", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colorspace gray -depth 4", 8},
+    {"TiffGray4", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colorspace gray -depth 4"},
     {"TiffGray1", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -monochrome -depth 1"},
 };
 
@@ -60,7 +59,7 @@ TEST_P(WrittenByMagick, DecodesAsItDoes) {
   const TempFile file(encodeWithMagick(picture, variant.coder, variant.options));
   const Outcome outcome = decodeFile(variant.format, file.read());
   EXPECT_OK(outcome.result);
-  expectNear(outcome.picture, readWithMagick(std::string(variant.coder) + ":" + file.path()), variant.tolerance);
+  expectNear(outcome.picture, readWithMagick(std::string(variant.coder) + ":" + file.path()), 0);
 }
 
 TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
