@@ -275,6 +275,7 @@ TEST(Tiff, DirectoriesAndStrips) {
        {"runs", packed({0x80, 0, 7, 0xF0, 0xAA}), ZOLERR_OK, {7, 0xAA, 0xAA, 0xAA}},
        {"run past its strip", packed({0xFF, 5, 1, 6}), ZOLERR_ENDED_EARLY, {5, 5, 0, 0}},
        {"alpha", fourSamples(2), ZOLERR_OK, {1}, {4}},
+       {"alpha that the colours are multiplied with", fourSamples(1), ZOLERR_OK, {64}, {4}},  // 1 x 255 / 4 = 63.75
        {"other fourth sample", fourSamples(0), ZOLERR_OK, {1}, {255}},
        {"more than 2 GB", file({{kWidth, {65535}}, {kHeight, {65535}}}), ZOLERR_NO_MEMORY},
        {"tiles", file({{kTileWidth, {16}}}), ZOLERR_UNSUPPORTED_FORMAT},

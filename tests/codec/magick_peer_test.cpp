@@ -2,24 +2,26 @@
 #include "tests/support/magick_peer.h"
 
 #include <filesystem>
+#include <map>
 
 #include "tests/codec/decoding.h"
 
 namespace fotoquel::test {
 namespace {
 
-/// Transparent pixels are equal whatever their colour.
-Picture visible(Picture picture) {
+/// Colours multiplied by their alpha, in which transparent pixels are equal whatever their colour, and a file that
+/// stores them so is compared as it stores them.
+Picture premultiplied(Picture picture) {
   for (auto pixel = picture.bytes.begin(); pixel != picture.bytes.end(); pixel += 4) {
-    if (*pixel == 0) std::fill_n(pixel, 4, 0);
+    for (int c = 1; c < 4; ++c) pixel[c] = static_cast<uint8_t>((pixel[c] * pixel[0] + 127) / 255);
   }
   return picture;
 }
 
-void expectNear(const Picture& decoded, const Picture& expected, int tolerance) {
+void expectNear(const Picture& decoded, const Picture& expected, int tolerance = 0) {
   ASSERT_EQ(decoded.width, expected.width);
   ASSERT_EQ(decoded.height, expected.height);
-  EXPECT_LE(maxDifference(visible(decoded).bytes, visible(expected).bytes), tolerance);
+  EXPECT_LE(maxDifference(premultiplied(decoded).bytes, premultiplied(expected).bytes), tolerance);
 }
 
 struct Variant {
@@ -38,6 +40,7 @@ constexpr Variant kVariants[] = {
     {"Gif", ORBA_IMAGEFORMAT_GIF, "gif", ""},
     {"GifInterlaced", ORBA_IMAGEFORMAT_GIF, "gif", "-alpha off -interlace GIF -colors 5"},
     {"TiffRgba", ORBA_IMAGEFORMAT_TIFF, "tiff", "-compress none -define tiff:endian=msb -define tiff:rows-per-strip=9"},
+    {"TiffPremultiplied", ORBA_IMAGEFORMAT_TIFF, "tiff", "-compress RLE -define tiff:alpha=associated"},
     {"TiffPackBits", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -define tiff:rows-per-strip=10"},
     {"TiffPalette8", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -colors 200 -depth 8"},
     {"TiffPalette4", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colors 16 -depth 4"},
@@ -59,7 +62,7 @@ TEST_P(WrittenByMagick, DecodesAsItDoes) {
   const TempFile file(encodeWithMagick(picture, variant.coder, variant.options));
   const Outcome outcome = decodeFile(variant.format, file.read());
   EXPECT_OK(outcome.result);
-  expectNear(outcome.picture, readWithMagick(std::string(variant.coder) + ":" + file.path()), 0);
+  expectNear(outcome.picture, readWithMagick(std::string(variant.coder) + ":" + file.path()));
 }
 
 TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
@@ -74,7 +77,7 @@ TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
     const std::string command = "convert " + std::string(file.path()) + " -coalesce '(' -clone " +
                                 std::to_string(frame) + " ')' -delete 0--2 " + composed.path();
     ASSERT_EQ(std::system(command.c_str()), 0);
-    expectNear(decoding.frame(frame), readWithMagick(composed.path()), 0);
+    expectNear(decoding.frame(frame), readWithMagick(composed.path()));
   }
 }
 
@@ -82,22 +85,27 @@ TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
 struct Exception {
   const char* namePrefix;
   ZOLERROR result;
+  bool wholeName = false;
+
+  bool matches(const std::string& name) const { return wholeName ? name == namePrefix : name.starts_with(namePrefix); }
 };
 
-void checkCorpus(ORBA_IMAGEFORMAT format, const std::string& folder, std::span<const Exception> exceptions) {
+/// `tolerances` names the files whose pictures may lie further from ImageMagick's than by nothing.
+void checkCorpus(ORBA_IMAGEFORMAT format, const std::string& folder, std::span<const Exception> exceptions,
+                 const std::map<std::string, int>& tolerances = {}) {
   const std::vector<std::string> paths = corpusFiles(folder);
   ASSERT_FALSE(paths.empty());
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     const std::string name = std::filesystem::path(path).stem();
-    const auto exception =
-        std::ranges::find_if(exceptions, [&](auto& row) { return name.starts_with(row.namePrefix); });
+    const auto exception = std::ranges::find_if(exceptions, [&](const Exception& row) { return row.matches(name); });
     const Outcome outcome = decodeFile(format, readFile(path));
     if (exception != exceptions.end()) {
       EXPECT_EQ(outcome.result, exception->result);
     } else {
       EXPECT_OK(outcome.result);
-      expectNear(outcome.picture, readWithMagick(folder + ":" + path), 0);
+      expectNear(outcome.picture, readWithMagick(folder + ":" + path),
+                 tolerances.contains(name) ? tolerances.at(name) : 0);
     }
   }
 }
@@ -139,13 +147,14 @@ TEST(AgainstMagick, BmpCorpus) {
 TEST(AgainstMagick, TiffCorpus) {
   SKIP_WITHOUT_CORPUS();
   constexpr Exception kExceptions[] = {
-      {"hpredict_packbits", ZOLERR_OK},           // Its associated alpha is dropped, so it lies on black.
-      {"hpredict", ZOLERR_UNSUPPORTED_FORMAT},    // Compressed otherwise.
-      {"fax4", ZOLERR_UNSUPPORTED_FORMAT},        // Likewise.
-      {"rgb-3c-16b", ZOLERR_UNSUPPORTED_FORMAT},  // 16 bits.
-      {"mandrill", ZOLERR_CORRUPT_DATA},          // Byte counts without RowsPerStrip.
+      {"hpredict", ZOLERR_UNSUPPORTED_FORMAT, true},  // Compressed otherwise.
+      {"fax4", ZOLERR_UNSUPPORTED_FORMAT},            // Likewise.
+      {"rgb-3c-16b", ZOLERR_UNSUPPORTED_FORMAT},      // 16 bits.
+      {"mandrill", ZOLERR_CORRUPT_DATA},              // Byte counts without RowsPerStrip.
   };
-  checkCorpus(ORBA_IMAGEFORMAT_TIFF, "tiff", kExceptions);
+  // ImageMagick divides associated alpha out rounding down, so that 1 of alpha 16 shows 15 where 16 is nearest;
+  // multiplied back, its colours miss the file's by 1 in 36 samples, and the library's in none.
+  checkCorpus(ORBA_IMAGEFORMAT_TIFF, "tiff", kExceptions, {{"hpredict_packbits", 1}});
 }
 
 }  // namespace

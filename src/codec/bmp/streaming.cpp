@@ -46,8 +46,8 @@ struct RegionReader {
 
   ZOLERROR read(const ZOLBMP_DECODER& decoder, const UTIL_RECT& rect, uint8_t step, const RegionTarget& target) {
     for (; row < rect.height; ++row, column = 0) {
-      const uint64_t rowStart = decoder.dataPosition + sizeProduct(fileRow(decoder, rect.y + row, step),
-                                                                   decoder.fileRowBytes());
+      const uint64_t rowStart =
+          decoder.dataPosition + sizeProduct(fileRow(decoder, rect.y + row, step), decoder.fileRowBytes());
       uint8_t* const out = target.row(decoder.topDown ? row : rect.height - 1 - row);
       while (column < rect.width) {
         const int32_t count = std::min(rect.width - column, kPixelsPerLock);
