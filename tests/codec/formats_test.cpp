@@ -107,8 +107,8 @@ const Bytes kBmpPalette = little(4, {0x010000, 0x110000, 0x220000, 0x330000});
 
 TEST(Bmp, Headers) {
   const Bytes plain = BmpFile{{1, 2}, 24, {0, 0, 1, 0, 0, 0, 2, 0}}.bytes();
-  const auto masked = [](uint32_t red, uint32_t green) {
-    return BmpFile{{1, 1}, 16, little(4, {0x8400}), 3, little(4, {red, green, 0x1F})}.bytes();
+  const auto masked = [](uint32_t red, uint32_t green, uint32_t blue = 0x1F) {
+    return BmpFile{{1, 1}, 16, little(4, {0x8400}), 3, little(4, {red, green, blue})}.bytes();
   };
   check(ORBA_IMAGEFORMAT_BMP,
         {{"bottom up", plain, ZOLERR_OK, {2, 1}},
@@ -123,10 +123,10 @@ TEST(Bmp, Headers) {
          {"RLE of 24 bits", patched(plain, 30, {1}), ZOLERR_CORRUPT_DATA},
          {"5-5-5", masked(0x7C00, 0x3E0), ZOLERR_OK, {8}},
          {"5-6-5", masked(0xF800, 0x7E0), ZOLERR_OK, {132}},
-         {"other masks", masked(0xFC00, 0x3E0), ZOLERR_UNSUPPORTED_FORMAT},
-         {"other masks of 32 bits",
-          BmpFile{{1, 1}, 32, little(4, {0x10203}), 3, little(4, {0xFF000000, 0xFF0, 0xFF0000})}.bytes(),
-          ZOLERR_UNSUPPORTED_FORMAT},
+         {"masks that overlap", masked(0xFC00, 0x7E0), ZOLERR_UNSUPPORTED_FORMAT},
+         {"a mask with a gap", masked(0xF800, 0x7E0, 0x1D), ZOLERR_UNSUPPORTED_FORMAT},
+         {"an empty mask", masked(0xF800, 0), ZOLERR_UNSUPPORTED_FORMAT},
+         {"a mask beyond the pixel", masked(0x1F800, 0x7E0), ZOLERR_UNSUPPORTED_FORMAT},
          {"index past the palette", BmpFile{{2, 1}, 8, {3, 250, 0, 0}, 0, kBmpPalette}.bytes(), ZOLERR_OK, {0x33, 0}}});
 }
 

@@ -1,10 +1,12 @@
 // GIF, BMP, WBMP and TIFF against ImageMagick.
 #include "tests/support/magick_peer.h"
 
+#include <bit>
 #include <filesystem>
 #include <map>
 
 #include "tests/codec/decoding.h"
+#include "tests/codec/files.h"
 
 namespace fotoquel::test {
 namespace {
@@ -81,6 +83,74 @@ TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
   }
 }
 
+/// A colour of a pixel in the bits of `mask`, repeated until they fill a byte, or the top 8 when there are more.
+uint8_t fieldLevel(uint32_t pixel, uint32_t mask) {
+  const int bits = std::popcount(mask);
+  const uint32_t value = (pixel & mask) >> std::countr_zero(mask);
+  if (bits >= 8) return static_cast<uint8_t>(value >> (bits - 8));
+  uint32_t repeated = 0;
+  int filled = 0;
+  for (; filled < 8; filled += bits) repeated = repeated << bits | value;
+  return static_cast<uint8_t>(repeated >> (filled - 8));
+}
+
+/// The picture of the rows of a bottom-up bit-field file, read by its masks.
+Picture byMasks(UTIL_SIZE size, uint32_t bitsPerPixel, std::span<const uint8_t> rows,
+                const std::array<uint32_t, 3>& masks) {
+  Picture picture{size.width, size.height};
+  const size_t pixelBytes = bitsPerPixel / 8, stride = roundUp(size.width * pixelBytes, 4);
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      const uint8_t* at = &rows[(size.height - 1 - y) * stride + x * pixelBytes];
+      const uint32_t pixel =
+          pixelBytes == 2 ? at[0] | at[1] << 8 : at[0] | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24;
+      picture.at(x, y) = 255;
+      for (int c = 0; c < 3; ++c) picture.at(x, y, 1 + c) = fieldLevel(pixel, masks[c]);
+    }
+  }
+  return picture;
+}
+
+TEST(AgainstMagick, BitFieldsAreReadWhereTheirMasksLie) {
+  constexpr UTIL_SIZE kSize{6, 5};  // Rows of 16 bits that need no padding.
+  const struct {
+    uint32_t bitsPerPixel;
+    std::array<uint32_t, 3> masks;
+    int tolerance;  ///< Of ImageMagick; -1 where it shows another picture.
+  } kCases[] = {
+      {32, {0xFF000000, 0x00FF0000, 0x0000FF00}, 0},
+      {32, {0xFF000000, 0x00000FF0, 0x00FF0000}, 0},
+      {32, {0x0000FF00, 0x00FF0000, 0xFF000000}, 0},
+      {16, {0xF800, 0x07C0, 0x003E}, 0},
+      {16, {0x001F, 0x07E0, 0xF800}, 0},
+      // ImageMagick takes fields above 8 bits through 16, rounding down, so that it lies 1 below.
+      {32, {0x3FF00000, 0x000FFC00, 0x000003FF}, 1},
+      // It spreads only 5-bit fields and the green of 5-6-5 over the byte; other narrow ones it shifts to the top,
+      // so that white shows 252 here, and 192 with 2 bits of red. The library spreads them all, as its 5-bit ones.
+      {16, {0xFC00, 0x03E0, 0x001F}, 3},
+      {16, {0x0030, 0x000E, 0x0001}, -1},
+      {16, {0x0F00, 0x00F0, 0x000F}, -1},
+  };
+  Random random;
+  for (const auto& [bitsPerPixel, masks, tolerance] : kCases) {
+    const Bytes pixels = random.bytes(kSize.width * kSize.height * bitsPerPixel / 8);
+    const Bytes table = little(4, {masks[0], masks[1], masks[2]});
+    const TempFile file(BmpFile{kSize, bitsPerPixel, pixels, 3, table}.bytes());
+    const Outcome outcome = decodeFile(ORBA_IMAGEFORMAT_BMP, file.read());
+    SCOPED_TRACE(testing::Message() << std::hex << masks[0] << " " << masks[1] << " " << masks[2]);
+    ASSERT_OK(outcome.result);
+    EXPECT_EQ(outcome.picture, byMasks(kSize, bitsPerPixel, pixels, masks));
+    if (tolerance >= 0) expectNear(outcome.picture, readWithMagick(std::string("bmp:") + file.path()), tolerance);
+  }
+  if (!corpusPath().empty()) {
+    // Its fields of 2, 3 and 1 bits are those of the case above.
+    const Bytes file = readFile(corpusPath("bmp/rgb16-231.bmp"));
+    const Outcome outcome = decodeFile(ORBA_IMAGEFORMAT_BMP, file);
+    ASSERT_OK(outcome.result);
+    EXPECT_EQ(outcome.picture, byMasks({127, 64}, 16, std::span(file).subspan(66), {0x30, 0xE, 0x1}));
+  }
+}
+
 /// A file of the corpus that does not decode to ImageMagick's picture.
 struct Exception {
   const char* namePrefix;
@@ -120,10 +190,11 @@ TEST(AgainstMagick, BmpCorpus) {
       {"rgb24prof", ZOLERR_UNSUPPORTED_FORMAT},
       {"rgba", ZOLERR_UNSUPPORTED_FORMAT},
       {"imagemagick_invalid_run_length", ZOLERR_UNSUPPORTED_FORMAT},
-      // Other depths, and other 16-bit masks.
+      // Other depths.
       {"pal2", ZOLERR_UNSUPPORTED_FORMAT},
       {"Bad_badbitcount", ZOLERR_UNSUPPORTED_FORMAT},
-      {"rgb16-231", ZOLERR_UNSUPPORTED_FORMAT},
+      // Fields of 2, 3 and 1 bits, which ImageMagick does not spread (BitFieldsAreReadWhereTheirMasksLie).
+      {"rgb16-231", ZOLERR_OK},
       // Too large to prefetch.
       {"Bad_height", ZOLERR_BAD_ARGUMENT},
       {"Bad_width", ZOLERR_BAD_ARGUMENT},
@@ -137,11 +208,9 @@ TEST(AgainstMagick, BmpCorpus) {
       {"Bad_pal8oversizepal", ZOLERR_OK},
       {"pal4rlecut", ZOLERR_OK},
       {"pal8badindex", ZOLERR_OK},
-      // 32-bit masks that match no layout.
-      {"rgb32-111110", ZOLERR_UNSUPPORTED_FORMAT},
-      {"rgb32bf", ZOLERR_UNSUPPORTED_FORMAT},
   };
-  checkCorpus(ORBA_IMAGEFORMAT_BMP, "bmp", kExceptions);
+  // Fields of 11 and 10 bits, which ImageMagick rounds down (BitFieldsAreReadWhereTheirMasksLie).
+  checkCorpus(ORBA_IMAGEFORMAT_BMP, "bmp", kExceptions, {{"rgb32-111110", 1}});
 }
 
 TEST(AgainstMagick, TiffCorpus) {

@@ -15,8 +15,8 @@ typedef struct ZOLBMP_DECODER ZOLBMP_DECODER;
 FOTOQUEL_API ZOLERROR zolbmp_checkIfBmp(QXSTREAM* stream, int* isBmp);
 
 /** Reads the headers and the palette. Resumable. The stream stays the caller's.
- *  @return ZOLERR_UNSUPPORTED_FORMAT for a header of other than 12, 40 or 108 bytes, an unknown depth, or 16-bit masks
- *          other than 5-5-5 and 5-6-5; ZOLERR_CORRUPT_DATA. */
+ *  @return ZOLERR_UNSUPPORTED_FORMAT for a header of other than 12, 40 or 108 bytes, an unknown depth, or bit-field
+ *          masks that are empty, share bits, have gaps or reach beyond the pixel; ZOLERR_CORRUPT_DATA. */
 FOTOQUEL_API ZOLERROR zolbmp_createDecoder(ZOLCRT* crt, QXSTREAM* stream, ZOLBMP_DECODER** decoder);
 FOTOQUEL_API void zolbmp_destroyDecoder(ZOLBMP_DECODER* decoder);
 
@@ -41,6 +41,7 @@ FOTOQUEL_API ZOLERROR zolbmp_decodeRegionScaledClipped(ZOLCRT* crt, ZOLBMP_DECOD
                                                        uint8_t step, uint8_t* dest);
 
 FOTOQUEL_API void zolbmp_getImageDimensions(const ZOLBMP_DECODER* decoder, UTIL_SIZE* size);
+/** UTIL_COLORMODE_NONE for bit fields of a layout that has no colour mode; they are still read by their masks. */
 FOTOQUEL_API UTIL_COLORMODE zolbmp_getColorMode(const ZOLBMP_DECODER* decoder);
 FOTOQUEL_API void zolbmp_getDecoderBpp(const ZOLBMP_DECODER* decoder, uint32_t* bitsPerPixel);
 
