@@ -2,6 +2,7 @@
 #include "fotoquel/fotoquel.h"
 #include "tests/codec/decoding.h"
 #include "tests/codec/files.h"
+#include "tests/support/heap.h"
 
 namespace fotoquel::test {
 namespace {
@@ -40,7 +41,7 @@ TEST(Png, ChunksAndKeys) {
   const Bytes gray = pngStart({2, 1}, 8, 0), indexed = pngStart({2, 1}, 8, 3), row = idat({0, 0, 5});
   check(ORBA_IMAGEFORMAT_PNG,
         {{"no width", join({pngStart({0, 1}, 8, 0), row}), ZOLERR_CORRUPT_DATA},
-         {"more than 2 GB", join({pngStart({32768, 16384}, 8, 6), row}), ZOLERR_NO_MEMORY},
+         {"more than 2 GB", join({pngStart({16384, 16384}, 16, 6), row}), ZOLERR_NO_MEMORY},
          {"unknown compression", patched(join({gray, row}), 26, {1}), ZOLERR_BAD_SIZE},
          {"negative length", join({gray, big(4, {1u << 31, 0})}), ZOLERR_CORRUPT_DATA},
          {"filter 5", join({gray, idat({5, 0, 0})}), ZOLERR_CORRUPT_DATA},
@@ -277,13 +278,61 @@ TEST(Tiff, DirectoriesAndStrips) {
        {"alpha", fourSamples(2), ZOLERR_OK, {1}, {4}},
        {"alpha that the colours are multiplied with", fourSamples(1), ZOLERR_OK, {64}, {4}},  // 1 x 255 / 4 = 63.75
        {"other fourth sample", fourSamples(0), ZOLERR_OK, {1}, {255}},
-       {"more than 2 GB", file({{kWidth, {65535}}, {kHeight, {65535}}}), ZOLERR_NO_MEMORY},
        {"tiles", file({{kTileWidth, {16}}}), ZOLERR_UNSUPPORTED_FORMAT},
        {"planes", file({{kPlanar, {2}}}), ZOLERR_UNSUPPORTED_FORMAT},
        {"two widths", file({{kWidth, {2, 2}}}), ZOLERR_DOES_NOT_FIT},
        {"byte counts without rows", file({{kByteCounts, {4}}}), ZOLERR_CORRUPT_DATA},
        {"no palette", file({{kPhotometric, {3}}}), ZOLERR_CORRUPT_DATA},
        {"cut directory", shortened(file({}), 1), ZOLERR_CORRUPT_DATA}});
+}
+
+/// A file whose header gives `size`, with black pixels when `whole`, or else with a few bytes of them.
+Bytes fileOfSize(ORBA_IMAGEFORMAT format, UTIL_SIZE size, bool whole) {
+  const uint32_t width = size.width, height = whole ? size.height : 1, pixels = width * height;
+  switch (format) {
+    case ORBA_IMAGEFORMAT_PNG: {
+      Bytes rows;
+      for (uint32_t y = 0; y < height; ++y) rows = join({rows, Bytes(1 + width, 0)});
+      return join({pngStart(size, 8, 0), idat(rows)});
+    }
+    case ORBA_IMAGEFORMAT_BMP: return BmpFile{size, 24, Bytes(roundUp(width * 3, 4) * height)}.bytes();
+    case ORBA_IMAGEFORMAT_TIFF:
+      return TiffFile{{{256, {width}},
+                       {257, {uint32_t(size.height)}},
+                       {258, {8}},
+                       {262, {1}},
+                       {273, {8}},
+                       {278, {uint32_t(size.height)}},
+                       {279, {pixels}}},
+                      Bytes(pixels)}
+          .bytes();
+    default: return gifFile(size, {{{0, 0, 1, 1}, {1}}});
+  }
+}
+
+TEST(StillFormats, PicturesBeyondTheImageLimitAreRefusedBeforeTheyAreAllocated) {
+  constexpr size_t kSmallPeak = 1 << 20;
+  for (const ORBA_IMAGEFORMAT format :
+       {ORBA_IMAGEFORMAT_PNG, ORBA_IMAGEFORMAT_BMP, ORBA_IMAGEFORMAT_TIFF, ORBA_IMAGEFORMAT_GIF}) {
+    for (const UTIL_SIZE size :
+         {UTIL_SIZE{ZOLIMAGE_MAX_SIDE, 1}, UTIL_SIZE{1, ZOLIMAGE_MAX_SIDE}, UTIL_SIZE{ZOLIMAGE_MAX_SIDE + 1, 1},
+          UTIL_SIZE{1, ZOLIMAGE_MAX_SIDE + 1}, UTIL_SIZE{30000, 30000}}) {
+      SCOPED_TRACE(testing::Message() << "format " << format << ", " << size.width << " x " << size.height);
+      const bool fits = std::max(size.width, size.height) <= ZOLIMAGE_MAX_SIDE;
+      const Bytes file = fileOfSize(format, size, fits);
+      heap.peakBytes = heap.liveBytes;
+      const size_t before = heap.liveBytes;
+      Decoding decoding(format, file);
+      const ZOLERROR parsed = decoding.parse();
+      if (fits) {
+        EXPECT_OK(parsed);
+        EXPECT_OK(decoding.prepare());
+      } else {
+        EXPECT_EQ(parsed, ZOLERR_BAD_SIZE);
+        EXPECT_LT(heap.peakBytes - before, kSmallPeak);
+      }
+    }
+  }
 }
 
 TEST(Gif, ScreensAndCodes) {
@@ -297,7 +346,6 @@ TEST(Gif, ScreensAndCodes) {
   check(ORBA_IMAGEFORMAT_GIF,
         {{"version 88a", patched(plain, 4, {'8'}), ZOLERR_UNSUPPORTED_FORMAT},
          {"no frame", gifFile({1, 1}, {}), ZOLERR_DOES_NOT_FIT},
-         {"more than 2 GB", gifFile({65535, 65535}, {{{0, 0, 1, 1}, {1}}}), ZOLERR_NO_MEMORY},
          {"screen of 0", gifFile({0, 0}, {{{0, 0, 2, 1}, {1, 2}}}), ZOLERR_OK, {10, 20}},
          {"screen grows", gifFile({1, 1}, {{{2, 0, 1, 1}, {1}}}), ZOLERR_OK, {70, 70, 10}},
          {"frame moves", gifFile({2, 1}, {{{1022, 0, 2, 1}, {1, 2}}}), ZOLERR_OK, {10, 20}},

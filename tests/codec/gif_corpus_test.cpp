@@ -22,6 +22,9 @@ const std::map<std::string, ZOLERROR> kNotWhole = {
     // A frame without pixels, and an extension that GIF does not define.
     {"image-zero-width", ZOLERR_CORRUPT_DATA},
     {"unknown-extension", ZOLERR_CORRUPT_DATA},
+    // Beyond the image limit.
+    {"max-width", ZOLERR_BAD_SIZE},
+    {"max-height", ZOLERR_BAD_SIZE},
     // Bad codes and code sizes.
     {"invalid-code", ZOLERR_DOES_NOT_FIT},
     {"overflow-codes", ZOLERR_DOES_NOT_FIT},

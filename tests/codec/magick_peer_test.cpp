@@ -195,11 +195,11 @@ TEST(AgainstMagick, BmpCorpus) {
       {"Bad_badbitcount", ZOLERR_UNSUPPORTED_FORMAT},
       // Fields of 2, 3 and 1 bits, which ImageMagick does not spread (BitFieldsAreReadWhereTheirMasksLie).
       {"rgb16-231", ZOLERR_OK},
-      // Too large to prefetch.
-      {"Bad_height", ZOLERR_BAD_ARGUMENT},
-      {"Bad_width", ZOLERR_BAD_ARGUMENT},
-      {"Bad_reallybig", ZOLERR_BAD_ARGUMENT},
-      {"Bad_unusual_extend_buffer_usage", ZOLERR_BAD_ARGUMENT},
+      // Beyond the image limit.
+      {"Bad_height", ZOLERR_BAD_SIZE},
+      {"Bad_width", ZOLERR_BAD_SIZE},
+      {"Bad_reallybig", ZOLERR_BAD_SIZE},
+      {"Bad_unusual_extend_buffer_usage", ZOLERR_BAD_SIZE},
       // Cut short.
       {"Bad_shortfile", ZOLERR_ENDED_EARLY},
       // Flaws that leave the picture readable, but for which ImageMagick refuses the file.

@@ -16,7 +16,8 @@ FOTOQUEL_API ZOLERROR zolbmp_checkIfBmp(QXSTREAM* stream, int* isBmp);
 
 /** Reads the headers and the palette. Resumable. The stream stays the caller's.
  *  @return ZOLERR_UNSUPPORTED_FORMAT for a header of other than 12, 40 or 108 bytes, an unknown depth, or bit-field
- *          masks that are empty, share bits, have gaps or reach beyond the pixel; ZOLERR_CORRUPT_DATA. */
+ *          masks that are empty, share bits, have gaps or reach beyond the pixel; ZOLERR_CORRUPT_DATA;
+ *          ZOLERR_BAD_SIZE for a side above ZOLIMAGE_MAX_SIDE. */
 FOTOQUEL_API ZOLERROR zolbmp_createDecoder(ZOLCRT* crt, QXSTREAM* stream, ZOLBMP_DECODER** decoder);
 FOTOQUEL_API void zolbmp_destroyDecoder(ZOLBMP_DECODER* decoder);
 
@@ -25,8 +26,7 @@ FOTOQUEL_API void zolbmp_setPrefetchFlag(ZOLBMP_DECODER* decoder, int flag);
 FOTOQUEL_API void zolbmp_getPrefetchFlag(const ZOLBMP_DECODER* decoder, int* flag);
 
 /** Decodes the picture, if prefetch is on. Resumable.
- *  @return ZOLERR_ENDED_EARLY or ZOLERR_CORRUPT_DATA, with zeros for what is missing;
- *          ZOLERR_BAD_ARGUMENT for a side above ZOLIMAGE_MAX_SIDE. */
+ *  @return ZOLERR_ENDED_EARLY or ZOLERR_CORRUPT_DATA, with zeros for what is missing. */
 FOTOQUEL_API ZOLERROR zolbmp_decodeImage(ZOLCRT* crt, ZOLBMP_DECODER* decoder);
 
 /** Copies `rect` of the prefetched picture made of every `step`-th pixel, as far as it lies inside, as ARGB8888 or

@@ -15,7 +15,8 @@ typedef struct ZOLTIFF_DECODER ZOLTIFF_DECODER;
 FOTOQUEL_API ZOLERROR zoltiff_checkIfTiff(QXSTREAM* stream, int* isTiff);
 
 /** Reads the first directory. Resumable. The stream stays the caller's, and the file starts at its position 0.
- *  @return ZOLERR_UNSUPPORTED_FORMAT; ZOLERR_CORRUPT_DATA; ZOLERR_DOES_NOT_FIT for a tag of the wrong type or count. */
+ *  @return ZOLERR_UNSUPPORTED_FORMAT; ZOLERR_CORRUPT_DATA; ZOLERR_DOES_NOT_FIT for a tag of the wrong type or count;
+ *          ZOLERR_BAD_SIZE for a side above ZOLIMAGE_MAX_SIDE. */
 FOTOQUEL_API ZOLERROR zoltiff_createDecoder(ZOLCRT* crt, QXSTREAM* stream, ZOLTIFF_DECODER** decoder);
 FOTOQUEL_API void zoltiff_destroyDecoder(ZOLTIFF_DECODER* decoder);
 

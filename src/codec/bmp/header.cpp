@@ -140,6 +140,7 @@ class Parser {
     if (dataOffset() < sizeof file_ + info_.size) return ZOLERR_CORRUPT_DATA;
     if (!suitsDepth(info_.compression, info_.bitsPerPixel)) return ZOLERR_CORRUPT_DATA;
     decoder.size = {info_.width, std::abs(info_.height)};
+    ZOL_TRY(checkPictureSize(decoder.size.width, decoder.size.height));
     decoder.topDown = info_.height < 0;
     decoder.bitsPerPixel = info_.bitsPerPixel;
     decoder.compression = info_.compression;

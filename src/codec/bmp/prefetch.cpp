@@ -86,7 +86,6 @@ class ImageReader {
  public:
   ZOLERROR read(ZOLBMP_DECODER& decoder) {
     if (decoder.image.empty()) {
-      if (!util_isValidImageDims(decoder.size.width, decoder.size.height)) return ZOLERR_BAD_ARGUMENT;
       ZOL_TRY(allocateRaster(decoder.image, sizeProduct(imageStride(decoder), decoder.size.height)));
     }
     const ZOLERROR result = data_.at(decoder.stream, decoder.dataPosition, [&] {

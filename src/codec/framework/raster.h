@@ -4,6 +4,7 @@
 #include <array>
 
 #include "fotoquel/foundation/color_mode.h"
+#include "fotoquel/foundation/image.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/rect.h"
 #include "pixel/color_forms.h"
@@ -45,6 +46,12 @@ constexpr bool isWorkingFormat(UTIL_COLORMODE mode) {
 
 /// Offsets into a decoded picture fit 31 bits on every processor.
 inline constexpr uint64_t kMaxRasterBytes = INT32_MAX;
+
+/// Every format refuses a picture, or a canvas, of more than ZOLIMAGE_MAX_SIDE a side with this code when it reads
+/// the header, before anything of that size is allocated.
+constexpr ZOLERROR checkPictureSize(int64_t width, int64_t height) {
+  return std::max(width, height) <= ZOLIMAGE_MAX_SIDE ? ZOLERR_OK : ZOLERR_BAD_SIZE;
+}
 
 /// A zero-filled picture, or ZOLERR_NO_MEMORY for more than kMaxRasterBytes.
 inline ZOLERROR allocateRaster(OwnedArray<uint8_t>& pixels, uint64_t bytes) {

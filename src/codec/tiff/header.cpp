@@ -62,7 +62,8 @@ ZOLERROR choosePaletteLayout(ZOLTIFF_HEADER& header) {
 }  // namespace
 
 ZOLERROR fotoquel::tiff::completeHeader(ZOLTIFF_HEADER& header) {
-  if (header.size().width < 1 || header.size().height < 1) return ZOLERR_CORRUPT_DATA;
+  if (header.width == 0 || header.height == 0) return ZOLERR_CORRUPT_DATA;
+  ZOL_TRY(checkPictureSize(header.width, header.height));
   if (header.compression != kUncompressed && header.compression != kPackBits) return ZOLERR_UNSUPPORTED_FORMAT;
   header.bitsPerPixel = std::accumulate(header.bitsPerSample.begin(), header.bitsPerSample.end(), 0u);
   ZOL_TRY(completeStrips(header));
