@@ -35,7 +35,8 @@ FOTOQUEL_API ZOLERROR zolbmp_getRegionScaled(const ZOLBMP_DECODER* decoder, cons
                                              UTIL_COLORMODE mode, uint8_t* dest, uint32_t destStride);
 
 /** Reads a region of a 24-bit file from a stream that can seek, into tight ARGB8888 rows, the top one first.
- *  `rect` counts rows in the order of the file, and is first cut to the picture. Resumable.
+ *  The picture is that of every `step`-th pixel from the top left, as zolbmp_getRegionScaled copies it, and `rect`
+ *  counts its rows in the order of the file; it is first cut to the picture. Resumable.
  *  @return ZOLERR_ENDED_EARLY, with zeros for what is missing. */
 FOTOQUEL_API ZOLERROR zolbmp_decodeRegionScaledClipped(ZOLCRT* crt, ZOLBMP_DECODER* decoder, const UTIL_RECT* rect,
                                                        uint8_t step, uint8_t* dest);
