@@ -174,7 +174,7 @@ void checkCorpus(ORBA_IMAGEFORMAT format, const std::string& folder, std::span<c
       EXPECT_EQ(outcome.result, exception->result);
     } else {
       EXPECT_OK(outcome.result);
-      expectNear(outcome.picture, readWithMagick(folder + ":" + path),
+      expectNear(outcome.picture, readWithMagick(std::string(folder).append(":").append(path)),
                  tolerances.contains(name) ? tolerances.at(name) : 0);
     }
   }

@@ -27,8 +27,8 @@ Picture readWithLibpng(const Bytes& file) {
   png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
 
   Picture picture{int(png_get_image_width(png, info)), int(png_get_image_height(png, info))};
-  std::vector<uint8_t*> rows;
-  for (int y = 0; y < picture.height; ++y) rows.push_back(&picture.at(0, y));
+  std::vector<uint8_t*> rows(picture.height);
+  for (int y = 0; y < picture.height; ++y) rows[y] = &picture.at(0, y);
   png_read_image(png, rows.data());
   png_destroy_read_struct(&png, &info, nullptr);
   for (auto pixel = picture.bytes.begin(); pixel != picture.bytes.end(); pixel += 4)
