@@ -178,6 +178,8 @@ TEST(Bmp, StreamedAndPrefetchedPicturesAreThoseOfEveryScaledPixelAtAnyHeight) {
     const int width = height % 3 == 0 ? 7 : 2;
     const BmpFile bmp{{width, height}, 24, random.bytes(roundUp(width * 3, 4) * std::abs(height))};
     const Bytes file = bmp.bytes();
+    // The same file cut inside a row, whose missing pixels are black either way.
+    const Bytes cut = shortened(file, roundUp(width * 3, 4) + 2);
     Decoding prefetched(ORBA_IMAGEFORMAT_BMP, file), streamed(ORBA_IMAGEFORMAT_BMP, file);
     ASSERT_OK(prefetched.open());
     ASSERT_OK(streamed.parse());
@@ -194,6 +196,19 @@ TEST(Bmp, StreamedAndPrefetchedPicturesAreThoseOfEveryScaledPixelAtAnyHeight) {
                 prefetched.region(last, scale, UTIL_COLORMODE_AYUV4444))
           << "height " << height << ", scale " << scale;
     }
+    if (std::abs(height) < 2) continue;
+    Decoding cutPrefetched(ORBA_IMAGEFORMAT_BMP, cut), cutStreamed(ORBA_IMAGEFORMAT_BMP, cut);
+    ASSERT_OK(cutPrefetched.parse());
+    EXPECT_EQ(cutPrefetched.prepare(), ZOLERR_OK);
+    ASSERT_OK(cutStreamed.parse());
+    setPrefetch(cutStreamed, 0);
+    ASSERT_OK(cutStreamed.prepare());
+    for (int scale = 1; scale <= 128; scale *= 2) {
+      EXPECT_EQ(cutStreamed.whole(scale), cutPrefetched.whole(scale))
+          << "cut, height " << height << ", scale " << scale;
+    }
+    EXPECT_EQ(cutStreamed.decodeResult(), ZOLERR_ENDED_EARLY) << height;
+    EXPECT_EQ(cutPrefetched.decodeResult(), ZOLERR_ENDED_EARLY) << height;
     EXPECT_OK(streamed.decodeResult());
   }
   Decoding indexed(ORBA_IMAGEFORMAT_BMP, BmpFile{{1, 1}, 8, Bytes(4), 0, kBmpPalette}.bytes());
@@ -206,7 +221,7 @@ TEST(Bmp, StreamingClipsToThePictureAndSurvivesACut) {
   ASSERT_OK(decoding.parse());
   setPrefetch(decoding, 0);
   ASSERT_OK(decoding.prepare());
-  EXPECT_EQ(decoding.whole(2).bytes, (Bytes{0, 0, 0, 0, 255, 4, 0, 0, 255, 2, 0, 0}));
+  EXPECT_EQ(decoding.whole(2).bytes, (Bytes{255, 0, 0, 0, 255, 4, 0, 0, 255, 2, 0, 0}));
   EXPECT_EQ(decoding.decodeResult(), ZOLERR_ENDED_EARLY);
 
   OwnedCrt crt;

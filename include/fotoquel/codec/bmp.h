@@ -37,7 +37,7 @@ FOTOQUEL_API ZOLERROR zolbmp_getRegionScaled(const ZOLBMP_DECODER* decoder, cons
 /** Reads a region of a 24-bit file from a stream that can seek, into tight ARGB8888 rows, the top one first.
  *  The picture is that of every `step`-th pixel from the top left, as zolbmp_getRegionScaled copies it, and `rect`
  *  counts its rows in the order of the file; it is first cut to the picture. Resumable.
- *  @return ZOLERR_ENDED_EARLY, with zeros for what is missing. */
+ *  @return ZOLERR_ENDED_EARLY, with opaque black for what is missing, as a prefetched picture shows it. */
 FOTOQUEL_API ZOLERROR zolbmp_decodeRegionScaledClipped(ZOLCRT* crt, ZOLBMP_DECODER* decoder, const UTIL_RECT* rect,
                                                        uint8_t step, uint8_t* dest);
 

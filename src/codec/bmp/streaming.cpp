@@ -24,7 +24,7 @@ struct RegionReader {
   int32_t column = 0;
   bool cut = false;
 
-  /// Converts the next `count` pixels; those that the file lacks become transparent black.
+  /// Converts the next `count` pixels; those that the file lacks become black, as in a prefetched picture.
   ZOLERROR readPixels(const ZOLBMP_DECODER& decoder, uint64_t position, int32_t count, uint8_t step,
                       const RegionTarget& target) {
     ReadLock lock(decoder.stream);
@@ -38,7 +38,7 @@ struct RegionReader {
     lock.consume();
     const uint8_t chroma = target.mode == UTIL_COLORMODE_AYUV4444 ? kNeutralChroma : 0;
     for (int32_t x = written; x < count; ++x) {
-      std::ranges::copy(std::array<uint8_t, kWorkingPixelBytes>{0, 0, chroma, chroma},
+      std::ranges::copy(std::array<uint8_t, kWorkingPixelBytes>{kOpaque, 0, chroma, chroma},
                         target.pixels + x * kWorkingPixelBytes);
     }
     return ZOLERR_OK;
