@@ -1,6 +1,8 @@
 /** @file
  *  The TIFF decoder: the first picture of a file, in raw or PackBits strips. It takes grey of 1, 4 and 8 bits,
- *  palettes of 4 and 8 bits, and 8-bit RGB with or without a fourth sample. The stream must be able to seek. */
+ *  palettes of 4 and 8 bits, and 8-bit RGB with or without a fourth sample; that sample is alpha when ExtraSamples
+ *  says so, and associated alpha is divided out of the colours. Grey of 4 bits is spread evenly over the levels.
+ *  The stream must be able to seek. */
 #pragma once
 
 #include "fotoquel/foundation/color_mode.h"
