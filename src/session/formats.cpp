@@ -18,7 +18,6 @@ using namespace fotoquel;
 
 namespace {
 
-// The shortest signatures come first, so that a tiny file is recognised before a longer one meets its end.
 constexpr struct {
   ZOLERROR (*check)(QXSTREAM* stream, int* isFormat);
   ORBA_IMAGEFORMAT format;
@@ -27,6 +26,9 @@ constexpr struct {
     {zoljpeg_checkIfJpeg, ORBA_IMAGEFORMAT_JPEG}, {zolgif_checkIfGif, ORBA_IMAGEFORMAT_GIF},
     {zoltiff_checkIfTiff, ORBA_IMAGEFORMAT_TIFF}, {zolpng_checkIfPng, ORBA_IMAGEFORMAT_PNG},
 };
+
+/// The most bytes that a check looks at: PNG's signature with the start of its first chunk.
+constexpr uint32_t kLongestSignature = 16;
 
 struct Extension {
   char text[sizeof ".jpeg"];
@@ -38,6 +40,7 @@ constexpr Extension kExtensions[] = {
     {".jfif", ORBA_IMAGEFORMAT_JPEG}, {".mpo", ORBA_IMAGEFORMAT_JPEG},  {".jps", ORBA_IMAGEFORMAT_JPS},
     {".png", ORBA_IMAGEFORMAT_PNG},   {".gif", ORBA_IMAGEFORMAT_GIF},   {".bmp", ORBA_IMAGEFORMAT_BMP},
     {".dib", ORBA_IMAGEFORMAT_BMP},   {".wbmp", ORBA_IMAGEFORMAT_WBMP}, {".tif", ORBA_IMAGEFORMAT_TIFF},
+    {".tiff", ORBA_IMAGEFORMAT_TIFF},
 };
 
 const QXDECODER_FORMAT* decoderOf(ORBA_IMAGEFORMAT format) {
@@ -59,9 +62,19 @@ bool fotoquel::isFormatCode(ORBA_IMAGEFORMAT format) {
 ZOLERROR baseapi_imageFormatFromHeader(QXSTREAM* stream, ORBA_IMAGEFORMAT* format) {
   if (stream == nullptr || format == nullptr) return ZOLERR_BAD_ARGUMENT;
   *format = ORBA_IMAGEFORMAT_UNKNOWN;
+  // A stream fed in pieces keeps one request open while it waits, which a repeated call must ask again; so the
+  // longest signature is waited for first, and then every check finds its bytes.
+  {
+    ReadLock lock(stream);
+    const ZOLERROR result = lock.acquire(kLongestSignature);
+    if (result != ZOLERR_END_OF_STREAM) ZOL_TRY(result);
+  }
   for (const auto& signature : kSignatures) {
     int matches = 0;
-    ZOL_TRY(signature.check(stream, &matches));
+    const ZOLERROR result = signature.check(stream, &matches);
+    // A stream shorter than a signature is of another format.
+    if (result == ZOLERR_END_OF_STREAM) continue;
+    ZOL_TRY(result);
     if (matches != 0) {
       *format = signature.format;
       break;

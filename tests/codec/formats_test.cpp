@@ -2,6 +2,7 @@
 #include "fotoquel/fotoquel.h"
 #include "tests/codec/decoding.h"
 #include "tests/codec/files.h"
+#include "tests/support/heap.h"
 
 namespace fotoquel::test {
 namespace {
@@ -40,7 +41,7 @@ TEST(Png, ChunksAndKeys) {
   const Bytes gray = pngStart({2, 1}, 8, 0), indexed = pngStart({2, 1}, 8, 3), row = idat({0, 0, 5});
   check(ORBA_IMAGEFORMAT_PNG,
         {{"no width", join({pngStart({0, 1}, 8, 0), row}), ZOLERR_CORRUPT_DATA},
-         {"more than 2 GB", join({pngStart({32768, 16384}, 8, 6), row}), ZOLERR_NO_MEMORY},
+         {"more than 2 GB", join({pngStart({16384, 16384}, 16, 6), row}), ZOLERR_NO_MEMORY},
          {"unknown compression", patched(join({gray, row}), 26, {1}), ZOLERR_BAD_SIZE},
          {"negative length", join({gray, big(4, {1u << 31, 0})}), ZOLERR_CORRUPT_DATA},
          {"filter 5", join({gray, idat({5, 0, 0})}), ZOLERR_CORRUPT_DATA},
@@ -107,8 +108,8 @@ const Bytes kBmpPalette = little(4, {0x010000, 0x110000, 0x220000, 0x330000});
 
 TEST(Bmp, Headers) {
   const Bytes plain = BmpFile{{1, 2}, 24, {0, 0, 1, 0, 0, 0, 2, 0}}.bytes();
-  const auto masked = [](uint32_t red, uint32_t green) {
-    return BmpFile{{1, 1}, 16, little(4, {0x8400}), 3, little(4, {red, green, 0x1F})}.bytes();
+  const auto masked = [](uint32_t red, uint32_t green, uint32_t blue = 0x1F) {
+    return BmpFile{{1, 1}, 16, little(4, {0x8400}), 3, little(4, {red, green, blue})}.bytes();
   };
   check(ORBA_IMAGEFORMAT_BMP,
         {{"bottom up", plain, ZOLERR_OK, {2, 1}},
@@ -123,10 +124,10 @@ TEST(Bmp, Headers) {
          {"RLE of 24 bits", patched(plain, 30, {1}), ZOLERR_CORRUPT_DATA},
          {"5-5-5", masked(0x7C00, 0x3E0), ZOLERR_OK, {8}},
          {"5-6-5", masked(0xF800, 0x7E0), ZOLERR_OK, {132}},
-         {"other masks", masked(0xFC00, 0x3E0), ZOLERR_UNSUPPORTED_FORMAT},
-         {"other masks of 32 bits",
-          BmpFile{{1, 1}, 32, little(4, {0x10203}), 3, little(4, {0xFF000000, 0xFF0, 0xFF0000})}.bytes(),
-          ZOLERR_UNSUPPORTED_FORMAT},
+         {"masks that overlap", masked(0xFC00, 0x7E0), ZOLERR_UNSUPPORTED_FORMAT},
+         {"a mask with a gap", masked(0xF800, 0x7E0, 0x1D), ZOLERR_UNSUPPORTED_FORMAT},
+         {"an empty mask", masked(0xF800, 0), ZOLERR_UNSUPPORTED_FORMAT},
+         {"a mask beyond the pixel", masked(0x1F800, 0x7E0), ZOLERR_UNSUPPORTED_FORMAT},
          {"index past the palette", BmpFile{{2, 1}, 8, {3, 250, 0, 0}, 0, kBmpPalette}.bytes(), ZOLERR_OK, {0x33, 0}}});
 }
 
@@ -155,20 +156,59 @@ void setPrefetch(const Decoding& decoding, int flag, ZOLERROR expected = ZOLERR_
       expected);
 }
 
-TEST(Bmp, StreamedRegionsEqualPrefetchedOnes) {
-  // Only where rows are sampled from the top, or the two samplings meet, do reduced pictures agree.
-  for (const auto& [size, scale] :
-       {std::pair<UTIL_SIZE, int>{{2101, 4}, 1}, {{5, 3}, 2}, {{9, -9}, 4}, {{1, 1}, 128}}) {
-    const Bytes file = BmpFile{size, 24, Random().bytes(roundUp(size.width * 3, 4) * std::abs(size.height))}.bytes();
+/// What a 24-bit file shows at every `scale`-th pixel from the top left, whichever way it stores its rows.
+Picture reducedPicture(const BmpFile& bmp, int scale) {
+  const int width = bmp.size.width, height = std::abs(bmp.size.height);
+  const size_t rowBytes = roundUp(width * 3, 4);
+  Picture picture{divideUp(width, scale), divideUp(height, scale)};
+  for (int y = 0; y < picture.height; ++y) {
+    const int row = bmp.size.height < 0 ? y * scale : height - 1 - y * scale;
+    for (int x = 0; x < picture.width; ++x) {
+      for (int c = 0; c < 3; ++c) picture.at(x, y, 3 - c) = bmp.pixels[row * rowBytes + x * scale * 3 + c];
+      picture.at(x, y) = 255;
+    }
+  }
+  return picture;
+}
+
+TEST(Bmp, StreamedAndPrefetchedPicturesAreThoseOfEveryScaledPixelAtAnyHeight) {
+  Random random;
+  for (int height = -9; height <= 40; ++height) {
+    if (height == 0) continue;
+    const int width = height % 3 == 0 ? 7 : 2;
+    const BmpFile bmp{{width, height}, 24, random.bytes(roundUp(width * 3, 4) * std::abs(height))};
+    const Bytes file = bmp.bytes();
+    // The same file cut inside a row, whose missing pixels are black either way.
+    const Bytes cut = shortened(file, roundUp(width * 3, 4) + 2);
     Decoding prefetched(ORBA_IMAGEFORMAT_BMP, file), streamed(ORBA_IMAGEFORMAT_BMP, file);
     ASSERT_OK(prefetched.open());
     ASSERT_OK(streamed.parse());
     setPrefetch(streamed, 0);
     ASSERT_OK(streamed.prepare());
-    EXPECT_EQ(streamed.whole(scale), prefetched.whole(scale));
-    setPrefetch(streamed, 1);
-    EXPECT_EQ(streamed.region({1, 1, 9, 2}, scale, UTIL_COLORMODE_AYUV4444),
-              prefetched.region({1, 1, 9, 2}, scale, UTIL_COLORMODE_AYUV4444));
+    for (int scale = 1; scale <= 128; scale *= 2) {
+      const Picture expected = reducedPicture(bmp, scale);
+      EXPECT_EQ(prefetched.whole(scale), expected) << "height " << height << ", scale " << scale;
+      EXPECT_EQ(streamed.whole(scale), expected) << "height " << height << ", scale " << scale;
+      // The last reduced row alone, as a render of blocks asks for it.
+      const UTIL_RECT last{0, expected.height - 1, expected.width, 1};
+      EXPECT_EQ(streamed.region(last, scale), expected.crop(last)) << "height " << height << ", scale " << scale;
+      EXPECT_EQ(streamed.region(last, scale, UTIL_COLORMODE_AYUV4444),
+                prefetched.region(last, scale, UTIL_COLORMODE_AYUV4444))
+          << "height " << height << ", scale " << scale;
+    }
+    if (std::abs(height) < 2) continue;
+    Decoding cutPrefetched(ORBA_IMAGEFORMAT_BMP, cut), cutStreamed(ORBA_IMAGEFORMAT_BMP, cut);
+    ASSERT_OK(cutPrefetched.parse());
+    EXPECT_EQ(cutPrefetched.prepare(), ZOLERR_OK);
+    ASSERT_OK(cutStreamed.parse());
+    setPrefetch(cutStreamed, 0);
+    ASSERT_OK(cutStreamed.prepare());
+    for (int scale = 1; scale <= 128; scale *= 2) {
+      EXPECT_EQ(cutStreamed.whole(scale), cutPrefetched.whole(scale))
+          << "cut, height " << height << ", scale " << scale;
+    }
+    EXPECT_EQ(cutStreamed.decodeResult(), ZOLERR_ENDED_EARLY) << height;
+    EXPECT_EQ(cutPrefetched.decodeResult(), ZOLERR_ENDED_EARLY) << height;
     EXPECT_OK(streamed.decodeResult());
   }
   Decoding indexed(ORBA_IMAGEFORMAT_BMP, BmpFile{{1, 1}, 8, Bytes(4), 0, kBmpPalette}.bytes());
@@ -176,12 +216,12 @@ TEST(Bmp, StreamedRegionsEqualPrefetchedOnes) {
   setPrefetch(indexed, 0, ZOLERR_WRONG_STATE);
 }
 
-TEST(Bmp, StreamingSamplesFromTheBottomAndSurvivesACut) {
+TEST(Bmp, StreamingClipsToThePictureAndSurvivesACut) {
   Decoding decoding(ORBA_IMAGEFORMAT_BMP, BmpFile{{1, 6}, 24, little(4, {1 << 16, 2 << 16, 3 << 16, 4 << 16})}.bytes());
   ASSERT_OK(decoding.parse());
   setPrefetch(decoding, 0);
   ASSERT_OK(decoding.prepare());
-  EXPECT_EQ(decoding.whole(2).bytes, (Bytes{0, 0, 0, 0, 255, 3, 0, 0, 255, 1, 0, 0}));
+  EXPECT_EQ(decoding.whole(2).bytes, (Bytes{255, 0, 0, 0, 255, 4, 0, 0, 255, 2, 0, 0}));
   EXPECT_EQ(decoding.decodeResult(), ZOLERR_ENDED_EARLY);
 
   OwnedCrt crt;
@@ -251,14 +291,63 @@ TEST(Tiff, DirectoriesAndStrips) {
        {"runs", packed({0x80, 0, 7, 0xF0, 0xAA}), ZOLERR_OK, {7, 0xAA, 0xAA, 0xAA}},
        {"run past its strip", packed({0xFF, 5, 1, 6}), ZOLERR_ENDED_EARLY, {5, 5, 0, 0}},
        {"alpha", fourSamples(2), ZOLERR_OK, {1}, {4}},
+       {"alpha that the colours are multiplied with", fourSamples(1), ZOLERR_OK, {64}, {4}},  // 1 x 255 / 4 = 63.75
        {"other fourth sample", fourSamples(0), ZOLERR_OK, {1}, {255}},
-       {"more than 2 GB", file({{kWidth, {65535}}, {kHeight, {65535}}}), ZOLERR_NO_MEMORY},
        {"tiles", file({{kTileWidth, {16}}}), ZOLERR_UNSUPPORTED_FORMAT},
        {"planes", file({{kPlanar, {2}}}), ZOLERR_UNSUPPORTED_FORMAT},
        {"two widths", file({{kWidth, {2, 2}}}), ZOLERR_DOES_NOT_FIT},
        {"byte counts without rows", file({{kByteCounts, {4}}}), ZOLERR_CORRUPT_DATA},
        {"no palette", file({{kPhotometric, {3}}}), ZOLERR_CORRUPT_DATA},
        {"cut directory", shortened(file({}), 1), ZOLERR_CORRUPT_DATA}});
+}
+
+/// A file whose header gives `size`, with black pixels when `whole`, or else with a few bytes of them.
+Bytes fileOfSize(ORBA_IMAGEFORMAT format, UTIL_SIZE size, bool whole) {
+  const uint32_t width = size.width, height = whole ? size.height : 1, pixels = width * height;
+  switch (format) {
+    case ORBA_IMAGEFORMAT_PNG: {
+      Bytes rows;
+      for (uint32_t y = 0; y < height; ++y) rows = join({rows, Bytes(1 + width, 0)});
+      return join({pngStart(size, 8, 0), idat(rows)});
+    }
+    case ORBA_IMAGEFORMAT_BMP: return BmpFile{size, 24, Bytes(roundUp(width * 3, 4) * height)}.bytes();
+    case ORBA_IMAGEFORMAT_TIFF:
+      return TiffFile{{{256, {width}},
+                       {257, {uint32_t(size.height)}},
+                       {258, {8}},
+                       {262, {1}},
+                       {273, {8}},
+                       {278, {uint32_t(size.height)}},
+                       {279, {pixels}}},
+                      Bytes(pixels)}
+          .bytes();
+    default: return gifFile(size, {{{0, 0, 1, 1}, {1}}});
+  }
+}
+
+TEST(StillFormats, PicturesBeyondTheImageLimitAreRefusedBeforeTheyAreAllocated) {
+  constexpr size_t kSmallPeak = 1 << 20;
+  for (const ORBA_IMAGEFORMAT format :
+       {ORBA_IMAGEFORMAT_PNG, ORBA_IMAGEFORMAT_BMP, ORBA_IMAGEFORMAT_TIFF, ORBA_IMAGEFORMAT_GIF}) {
+    for (const UTIL_SIZE size :
+         {UTIL_SIZE{ZOLIMAGE_MAX_SIDE, 1}, UTIL_SIZE{1, ZOLIMAGE_MAX_SIDE}, UTIL_SIZE{ZOLIMAGE_MAX_SIDE + 1, 1},
+          UTIL_SIZE{1, ZOLIMAGE_MAX_SIDE + 1}, UTIL_SIZE{30000, 30000}}) {
+      SCOPED_TRACE(testing::Message() << "format " << format << ", " << size.width << " x " << size.height);
+      const bool fits = std::max(size.width, size.height) <= ZOLIMAGE_MAX_SIDE;
+      const Bytes file = fileOfSize(format, size, fits);
+      heap.peakBytes = heap.liveBytes;
+      const size_t before = heap.liveBytes;
+      Decoding decoding(format, file);
+      const ZOLERROR parsed = decoding.parse();
+      if (fits) {
+        EXPECT_OK(parsed);
+        EXPECT_OK(decoding.prepare());
+      } else {
+        EXPECT_EQ(parsed, ZOLERR_BAD_SIZE);
+        EXPECT_LT(heap.peakBytes - before, kSmallPeak);
+      }
+    }
+  }
 }
 
 TEST(Gif, ScreensAndCodes) {
@@ -272,7 +361,6 @@ TEST(Gif, ScreensAndCodes) {
   check(ORBA_IMAGEFORMAT_GIF,
         {{"version 88a", patched(plain, 4, {'8'}), ZOLERR_UNSUPPORTED_FORMAT},
          {"no frame", gifFile({1, 1}, {}), ZOLERR_DOES_NOT_FIT},
-         {"more than 2 GB", gifFile({65535, 65535}, {{{0, 0, 1, 1}, {1}}}), ZOLERR_NO_MEMORY},
          {"screen of 0", gifFile({0, 0}, {{{0, 0, 2, 1}, {1, 2}}}), ZOLERR_OK, {10, 20}},
          {"screen grows", gifFile({1, 1}, {{{2, 0, 1, 1}, {1}}}), ZOLERR_OK, {70, 70, 10}},
          {"frame moves", gifFile({2, 1}, {{{1022, 0, 2, 1}, {1, 2}}}), ZOLERR_OK, {10, 20}},

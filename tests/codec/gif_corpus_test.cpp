@@ -1,6 +1,7 @@
 // The GIF files of the corpus against the frames that come with them.
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 
@@ -22,6 +23,9 @@ const std::map<std::string, ZOLERROR> kNotWhole = {
     // A frame without pixels, and an extension that GIF does not define.
     {"image-zero-width", ZOLERR_CORRUPT_DATA},
     {"unknown-extension", ZOLERR_CORRUPT_DATA},
+    // Beyond the image limit.
+    {"max-width", ZOLERR_BAD_SIZE},
+    {"max-height", ZOLERR_BAD_SIZE},
     // Bad codes and code sizes.
     {"invalid-code", ZOLERR_DOES_NOT_FIT},
     {"overflow-codes", ZOLERR_DOES_NOT_FIT},
@@ -33,6 +37,21 @@ const std::set<std::string> kShowsBackground = {"dispose-restore-background", "i
 
 /// The corpus cuts off a frame that juts out; the library enlarges the screen.
 const std::set<std::string> kGrows = {"image-outside-bg", "image-overlap-bg"};
+
+/// The suite counts a frame without a delay as one with those after it, up to one with a delay, and shows only the
+/// last of them: these are the frames that it shows, where they are not all of them.
+const std::map<std::string, std::vector<uint32_t>> kShownFrames = {
+    {"animation-multi-image", {0, 2, 4, 6}},
+    {"animation-multi-image-explicit-zero-delay", {0, 2, 4, 6}},
+    {"dispose-restore-previous", {1, 2, 3, 4}},
+    {"high-color", {3}},
+    {"images-combine", {3}},
+    {"images-overlap", {1}},
+    // The suite shows nothing of an index beyond the colour table, and of a file with a plain-text extension; the
+    // library shows their one image, black where the index lies outside, as ImageMagick does.
+    {"invalid-colors", {}},
+    {"plain-text", {}},
+};
 
 std::vector<Bytes> expectedFrames(const std::string& name) {
   const Bytes text = readFile(corpusPath("gif/" + name + ".conf"));
@@ -63,15 +82,19 @@ void checkFile(const std::string& path) {
   Decoding decoding(ORBA_IMAGEFORMAT_GIF, file);
   ASSERT_OK(decoding.parse());
   const std::vector<Bytes> expected = expectedFrames(name);
-  // The corpus counts frames without a delay as one with the next, so its frames are some of ours.
-  size_t found = 0;
   const uint32_t count = zolgif_getNumberOfFrames(decoding.find<ZOLGIF_DECODER>(GIF_ZOLDECODER_IID));
-  for (uint32_t i = 0; i < count && found < expected.size(); ++i) {
-    Picture picture = decoding.frame(i);
+  std::vector<uint32_t> shown(count);
+  std::iota(shown.begin(), shown.end(), 0);
+  if (kShownFrames.contains(name)) shown = kShownFrames.at(name);
+  ASSERT_EQ(shown.size(), expected.size());
+  // Every frame is shown, or leads up to one that is; a file that the suite shows nothing of has one frame.
+  EXPECT_EQ(shown.empty() ? 0 : shown.back(), count - 1);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    Picture picture = decoding.frame(shown[i]);
     if (kGrows.contains(name)) picture = picture.crop({0, 0, 2, 2});
-    found += matches(picture, expected[found], kShowsBackground.contains(name) || kGrows.contains(name));
+    EXPECT_TRUE(matches(picture, expected[i], kShowsBackground.contains(name) || kGrows.contains(name)))
+        << "frame " << shown[i] << " as the suite's " << i;
   }
-  EXPECT_EQ(found, expected.size());
 }
 
 TEST(Gif, Corpus) {

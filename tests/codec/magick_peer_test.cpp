@@ -1,25 +1,29 @@
 // GIF, BMP, WBMP and TIFF against ImageMagick.
 #include "tests/support/magick_peer.h"
 
+#include <bit>
 #include <filesystem>
+#include <map>
 
 #include "tests/codec/decoding.h"
+#include "tests/codec/files.h"
 
 namespace fotoquel::test {
 namespace {
 
-/// Transparent pixels are equal whatever their colour.
-Picture visible(Picture picture) {
+/// Colours multiplied by their alpha, in which transparent pixels are equal whatever their colour, and a file that
+/// stores them so is compared as it stores them.
+Picture premultiplied(Picture picture) {
   for (auto pixel = picture.bytes.begin(); pixel != picture.bytes.end(); pixel += 4) {
-    if (*pixel == 0) std::fill_n(pixel, 4, 0);
+    for (int c = 1; c < 4; ++c) pixel[c] = static_cast<uint8_t>((pixel[c] * pixel[0] + 127) / 255);
   }
   return picture;
 }
 
-void expectNear(const Picture& decoded, const Picture& expected, int tolerance) {
+void expectNear(const Picture& decoded, const Picture& expected, int tolerance = 0) {
   ASSERT_EQ(decoded.width, expected.width);
   ASSERT_EQ(decoded.height, expected.height);
-  EXPECT_LE(maxDifference(visible(decoded).bytes, visible(expected).bytes), tolerance);
+  EXPECT_LE(maxDifference(premultiplied(decoded).bytes, premultiplied(expected).bytes), tolerance);
 }
 
 struct Variant {
@@ -27,7 +31,6 @@ struct Variant {
   ORBA_IMAGEFORMAT format;
   const char* coder;
   const char* options;
-  int tolerance = 0;  ///< The library's own 4-bit grey levels lie this far from evenly spread ones.
 };
 
 constexpr Variant kVariants[] = {
@@ -39,11 +42,12 @@ constexpr Variant kVariants[] = {
     {"Gif", ORBA_IMAGEFORMAT_GIF, "gif", ""},
     {"GifInterlaced", ORBA_IMAGEFORMAT_GIF, "gif", "-alpha off -interlace GIF -colors 5"},
     {"TiffRgba", ORBA_IMAGEFORMAT_TIFF, "tiff", "-compress none -define tiff:endian=msb -define tiff:rows-per-strip=9"},
+    {"TiffPremultiplied", ORBA_IMAGEFORMAT_TIFF, "tiff", "-compress RLE -define tiff:alpha=associated"},
     {"TiffPackBits", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -define tiff:rows-per-strip=10"},
     {"TiffPalette8", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -colors 200 -depth 8"},
     {"TiffPalette4", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colors 16 -depth 4"},
     {"TiffGray8", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colorspace gray"},
-    {"TiffGray4", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colorspace gray -depth 4", 8},
+    {"TiffGray4", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress none -colorspace gray -depth 4"},
     {"TiffGray1", ORBA_IMAGEFORMAT_TIFF, "tiff", "-alpha off -compress RLE -monochrome -depth 1"},
 };
 
@@ -60,7 +64,7 @@ TEST_P(WrittenByMagick, DecodesAsItDoes) {
   const TempFile file(encodeWithMagick(picture, variant.coder, variant.options));
   const Outcome outcome = decodeFile(variant.format, file.read());
   EXPECT_OK(outcome.result);
-  expectNear(outcome.picture, readWithMagick(std::string(variant.coder) + ":" + file.path()), variant.tolerance);
+  expectNear(outcome.picture, readWithMagick(std::string(variant.coder) + ":" + file.path()));
 }
 
 TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
@@ -75,7 +79,75 @@ TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
     const std::string command = "convert " + std::string(file.path()) + " -coalesce '(' -clone " +
                                 std::to_string(frame) + " ')' -delete 0--2 " + composed.path();
     ASSERT_EQ(std::system(command.c_str()), 0);
-    expectNear(decoding.frame(frame), readWithMagick(composed.path()), 0);
+    expectNear(decoding.frame(frame), readWithMagick(composed.path()));
+  }
+}
+
+/// A colour of a pixel in the bits of `mask`, repeated until they fill a byte, or the top 8 when there are more.
+uint8_t fieldLevel(uint32_t pixel, uint32_t mask) {
+  const int bits = std::popcount(mask);
+  const uint32_t value = (pixel & mask) >> std::countr_zero(mask);
+  if (bits >= 8) return static_cast<uint8_t>(value >> (bits - 8));
+  uint32_t repeated = 0;
+  int filled = 0;
+  for (; filled < 8; filled += bits) repeated = repeated << bits | value;
+  return static_cast<uint8_t>(repeated >> (filled - 8));
+}
+
+/// The picture of the rows of a bottom-up bit-field file, read by its masks.
+Picture byMasks(UTIL_SIZE size, uint32_t bitsPerPixel, std::span<const uint8_t> rows,
+                const std::array<uint32_t, 3>& masks) {
+  Picture picture{size.width, size.height};
+  const size_t pixelBytes = bitsPerPixel / 8, stride = roundUp(size.width * pixelBytes, 4);
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      const uint8_t* at = &rows[(size.height - 1 - y) * stride + x * pixelBytes];
+      const uint32_t pixel =
+          pixelBytes == 2 ? at[0] | at[1] << 8 : at[0] | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24;
+      picture.at(x, y) = 255;
+      for (int c = 0; c < 3; ++c) picture.at(x, y, 1 + c) = fieldLevel(pixel, masks[c]);
+    }
+  }
+  return picture;
+}
+
+TEST(AgainstMagick, BitFieldsAreReadWhereTheirMasksLie) {
+  constexpr UTIL_SIZE kSize{6, 5};  // Rows of 16 bits that need no padding.
+  const struct {
+    uint32_t bitsPerPixel;
+    std::array<uint32_t, 3> masks;
+    int tolerance;  ///< Of ImageMagick; -1 where it shows another picture.
+  } kCases[] = {
+      {32, {0xFF000000, 0x00FF0000, 0x0000FF00}, 0},
+      {32, {0xFF000000, 0x00000FF0, 0x00FF0000}, 0},
+      {32, {0x0000FF00, 0x00FF0000, 0xFF000000}, 0},
+      {16, {0xF800, 0x07C0, 0x003E}, 0},
+      {16, {0x001F, 0x07E0, 0xF800}, 0},
+      // ImageMagick takes fields above 8 bits through 16, rounding down, so that it lies 1 below.
+      {32, {0x3FF00000, 0x000FFC00, 0x000003FF}, 1},
+      // It spreads only 5-bit fields and the green of 5-6-5 over the byte; other narrow ones it shifts to the top,
+      // so that white shows 252 here, and 192 with 2 bits of red. The library spreads them all, as its 5-bit ones.
+      {16, {0xFC00, 0x03E0, 0x001F}, 3},
+      {16, {0x0030, 0x000E, 0x0001}, -1},
+      {16, {0x0F00, 0x00F0, 0x000F}, -1},
+  };
+  Random random;
+  for (const auto& [bitsPerPixel, masks, tolerance] : kCases) {
+    const Bytes pixels = random.bytes(kSize.width * kSize.height * bitsPerPixel / 8);
+    const Bytes table = little(4, {masks[0], masks[1], masks[2]});
+    const TempFile file(BmpFile{kSize, bitsPerPixel, pixels, 3, table}.bytes());
+    const Outcome outcome = decodeFile(ORBA_IMAGEFORMAT_BMP, file.read());
+    SCOPED_TRACE(testing::Message() << std::hex << masks[0] << " " << masks[1] << " " << masks[2]);
+    ASSERT_OK(outcome.result);
+    EXPECT_EQ(outcome.picture, byMasks(kSize, bitsPerPixel, pixels, masks));
+    if (tolerance >= 0) expectNear(outcome.picture, readWithMagick(std::string("bmp:") + file.path()), tolerance);
+  }
+  if (!corpusPath().empty()) {
+    // Its fields of 2, 3 and 1 bits are those of the case above.
+    const Bytes file = readFile(corpusPath("bmp/rgb16-231.bmp"));
+    const Outcome outcome = decodeFile(ORBA_IMAGEFORMAT_BMP, file);
+    ASSERT_OK(outcome.result);
+    EXPECT_EQ(outcome.picture, byMasks({127, 64}, 16, std::span(file).subspan(66), {0x30, 0xE, 0x1}));
   }
 }
 
@@ -83,22 +155,27 @@ TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
 struct Exception {
   const char* namePrefix;
   ZOLERROR result;
+  bool wholeName = false;
+
+  bool matches(const std::string& name) const { return wholeName ? name == namePrefix : name.starts_with(namePrefix); }
 };
 
-void checkCorpus(ORBA_IMAGEFORMAT format, const std::string& folder, std::span<const Exception> exceptions) {
+/// `tolerances` names the files whose pictures may lie further from ImageMagick's than by nothing.
+void checkCorpus(ORBA_IMAGEFORMAT format, const std::string& folder, std::span<const Exception> exceptions,
+                 const std::map<std::string, int>& tolerances = {}) {
   const std::vector<std::string> paths = corpusFiles(folder);
   ASSERT_FALSE(paths.empty());
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     const std::string name = std::filesystem::path(path).stem();
-    const auto exception =
-        std::ranges::find_if(exceptions, [&](auto& row) { return name.starts_with(row.namePrefix); });
+    const auto exception = std::ranges::find_if(exceptions, [&](const Exception& row) { return row.matches(name); });
     const Outcome outcome = decodeFile(format, readFile(path));
     if (exception != exceptions.end()) {
       EXPECT_EQ(outcome.result, exception->result);
     } else {
       EXPECT_OK(outcome.result);
-      expectNear(outcome.picture, readWithMagick(folder + ":" + path), 0);
+      expectNear(outcome.picture, readWithMagick(std::string(folder).append(":").append(path)),
+                 tolerances.contains(name) ? tolerances.at(name) : 0);
     }
   }
 }
@@ -113,15 +190,16 @@ TEST(AgainstMagick, BmpCorpus) {
       {"rgb24prof", ZOLERR_UNSUPPORTED_FORMAT},
       {"rgba", ZOLERR_UNSUPPORTED_FORMAT},
       {"imagemagick_invalid_run_length", ZOLERR_UNSUPPORTED_FORMAT},
-      // Other depths, and other 16-bit masks.
+      // Other depths.
       {"pal2", ZOLERR_UNSUPPORTED_FORMAT},
       {"Bad_badbitcount", ZOLERR_UNSUPPORTED_FORMAT},
-      {"rgb16-231", ZOLERR_UNSUPPORTED_FORMAT},
-      // Too large to prefetch.
-      {"Bad_height", ZOLERR_BAD_ARGUMENT},
-      {"Bad_width", ZOLERR_BAD_ARGUMENT},
-      {"Bad_reallybig", ZOLERR_BAD_ARGUMENT},
-      {"Bad_unusual_extend_buffer_usage", ZOLERR_BAD_ARGUMENT},
+      // Fields of 2, 3 and 1 bits, which ImageMagick does not spread (BitFieldsAreReadWhereTheirMasksLie).
+      {"rgb16-231", ZOLERR_OK},
+      // Beyond the image limit.
+      {"Bad_height", ZOLERR_BAD_SIZE},
+      {"Bad_width", ZOLERR_BAD_SIZE},
+      {"Bad_reallybig", ZOLERR_BAD_SIZE},
+      {"Bad_unusual_extend_buffer_usage", ZOLERR_BAD_SIZE},
       // Cut short.
       {"Bad_shortfile", ZOLERR_ENDED_EARLY},
       // Flaws that leave the picture readable, but for which ImageMagick refuses the file.
@@ -130,23 +208,22 @@ TEST(AgainstMagick, BmpCorpus) {
       {"Bad_pal8oversizepal", ZOLERR_OK},
       {"pal4rlecut", ZOLERR_OK},
       {"pal8badindex", ZOLERR_OK},
-      // 32-bit masks that match no layout.
-      {"rgb32-111110", ZOLERR_UNSUPPORTED_FORMAT},
-      {"rgb32bf", ZOLERR_UNSUPPORTED_FORMAT},
   };
-  checkCorpus(ORBA_IMAGEFORMAT_BMP, "bmp", kExceptions);
+  // Fields of 11 and 10 bits, which ImageMagick rounds down (BitFieldsAreReadWhereTheirMasksLie).
+  checkCorpus(ORBA_IMAGEFORMAT_BMP, "bmp", kExceptions, {{"rgb32-111110", 1}});
 }
 
 TEST(AgainstMagick, TiffCorpus) {
   SKIP_WITHOUT_CORPUS();
   constexpr Exception kExceptions[] = {
-      {"hpredict_packbits", ZOLERR_OK},           // Its associated alpha is dropped, so it lies on black.
-      {"hpredict", ZOLERR_UNSUPPORTED_FORMAT},    // Compressed otherwise.
-      {"fax4", ZOLERR_UNSUPPORTED_FORMAT},        // Likewise.
-      {"rgb-3c-16b", ZOLERR_UNSUPPORTED_FORMAT},  // 16 bits.
-      {"mandrill", ZOLERR_CORRUPT_DATA},          // Byte counts without RowsPerStrip.
+      {"hpredict", ZOLERR_UNSUPPORTED_FORMAT, true},  // Compressed otherwise.
+      {"fax4", ZOLERR_UNSUPPORTED_FORMAT},            // Likewise.
+      {"rgb-3c-16b", ZOLERR_UNSUPPORTED_FORMAT},      // 16 bits.
+      {"mandrill", ZOLERR_CORRUPT_DATA},              // Byte counts without RowsPerStrip.
   };
-  checkCorpus(ORBA_IMAGEFORMAT_TIFF, "tiff", kExceptions);
+  // ImageMagick divides associated alpha out rounding down, so that 1 of alpha 16 shows 15 where 16 is nearest;
+  // multiplied back, its colours miss the file's by 1 in 36 samples, and the library's in none.
+  checkCorpus(ORBA_IMAGEFORMAT_TIFF, "tiff", kExceptions, {{"hpredict_packbits", 1}});
 }
 
 }  // namespace

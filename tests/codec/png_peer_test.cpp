@@ -10,15 +10,6 @@
 namespace fotoquel::test {
 namespace {
 
-/// libpng spreads the levels of 2 and 4 bits evenly, and the library does not.
-void useOwnGrayLevels(Picture& picture, int depth) {
-  constexpr uint8_t kLevels2[] = {0, 64, 128, 255};
-  constexpr uint8_t kLevels4[] = {0, 16, 32, 48, 64, 80, 96, 112, 144, 160, 176, 192, 208, 224, 240, 255};
-  for (size_t i = 0; i < picture.bytes.size(); ++i) {
-    if (i % 4 != 0) picture.bytes[i] = depth == 2 ? kLevels2[picture.bytes[i] / 85] : kLevels4[picture.bytes[i] / 17];
-  }
-}
-
 /// Aborts on a file that libpng refuses.
 Picture readWithLibpng(const Bytes& file) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, const char*) {});
@@ -30,21 +21,18 @@ Picture readWithLibpng(const Bytes& file) {
   });
   png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
   png_read_info(png, info);
-  const int depth = png_get_bit_depth(png, info);
-  const bool gray = png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY;
   png_set_expand(png);
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
   png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
 
   Picture picture{int(png_get_image_width(png, info)), int(png_get_image_height(png, info))};
-  std::vector<uint8_t*> rows;
-  for (int y = 0; y < picture.height; ++y) rows.push_back(&picture.at(0, y));
+  std::vector<uint8_t*> rows(picture.height);
+  for (int y = 0; y < picture.height; ++y) rows[y] = &picture.at(0, y);
   png_read_image(png, rows.data());
   png_destroy_read_struct(&png, &info, nullptr);
   for (auto pixel = picture.bytes.begin(); pixel != picture.bytes.end(); pixel += 4)
     std::rotate(pixel, pixel + 3, pixel + 4);
-  if (gray && (depth == 2 || depth == 4)) useOwnGrayLevels(picture, depth);
   return picture;
 }
 

@@ -288,7 +288,7 @@ TEST(Session, RefusesWhatIsOutOfRange) {
 
   for (const auto& [name, expected] : {std::pair{"a.b.JPEG", kJpeg},
                                        {".wbmp", ORBA_IMAGEFORMAT_WBMP},
-                                       {"a.tiff", ORBA_IMAGEFORMAT_UNKNOWN},
+                                       {"a.tiff", ORBA_IMAGEFORMAT_TIFF},
                                        {"png", ORBA_IMAGEFORMAT_UNKNOWN}}) {
     EXPECT_EQ(ZOL_FAILED(orba_getImageTypeFromExt(name, &format)), expected == ORBA_IMAGEFORMAT_UNKNOWN);
     EXPECT_EQ(format, expected) << name;

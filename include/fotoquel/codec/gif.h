@@ -26,7 +26,8 @@ FOTOQUEL_API ZOLERROR zolgif_checkIfGif(QXSTREAM* stream, int* isGif);
 
 /** Reads the whole file, or as much as there is. Resumable. The stream stays the caller's.
  *  @return ZOLERR_UNSUPPORTED_FORMAT for another version than 87a and 89a; ZOLERR_CORRUPT_DATA for an unknown
- *          extension; ZOLERR_DOES_NOT_FIT for a file without a frame. */
+ *          extension; ZOLERR_DOES_NOT_FIT for a file without a frame; ZOLERR_BAD_SIZE for a screen, as frames leave
+ *          it, of a side above ZOLIMAGE_MAX_SIDE. */
 FOTOQUEL_API ZOLERROR zolgif_createDecoder(ZOLCRT* crt, QXSTREAM* stream, ZOLGIF_DECODER** decoder);
 FOTOQUEL_API void zolgif_destroyDecoder(ZOLGIF_DECODER* decoder);
 

@@ -14,7 +14,8 @@ typedef struct ZOLPNG_DECODER ZOLPNG_DECODER;
 FOTOQUEL_API ZOLERROR zolpng_checkIfPng(QXSTREAM* stream, int* isPng);
 
 /** Reads up to the image data. Resumable. The stream stays the caller's.
- *  @return ZOLERR_CORRUPT_DATA; ZOLERR_BAD_SIZE for a method, or a pair of type and depth, that PNG does not define. */
+ *  @return ZOLERR_CORRUPT_DATA; ZOLERR_BAD_SIZE for a method, or a pair of type and depth, that PNG does not define,
+ *          and for a side above ZOLIMAGE_MAX_SIDE. */
 FOTOQUEL_API ZOLERROR zolpng_createDecoder(ZOLCRT* crt, QXSTREAM* stream, ZOLPNG_DECODER** decoder);
 FOTOQUEL_API void zolpng_destroyDecoder(ZOLPNG_DECODER* decoder);
 

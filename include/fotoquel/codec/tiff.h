@@ -1,6 +1,8 @@
 /** @file
  *  The TIFF decoder: the first picture of a file, in raw or PackBits strips. It takes grey of 1, 4 and 8 bits,
- *  palettes of 4 and 8 bits, and 8-bit RGB with or without a fourth sample. The stream must be able to seek. */
+ *  palettes of 4 and 8 bits, and 8-bit RGB with or without a fourth sample; that sample is alpha when ExtraSamples
+ *  says so, and associated alpha is divided out of the colours. Grey of 4 bits is spread evenly over the levels.
+ *  The stream must be able to seek. */
 #pragma once
 
 #include "fotoquel/foundation/color_mode.h"
@@ -15,7 +17,8 @@ typedef struct ZOLTIFF_DECODER ZOLTIFF_DECODER;
 FOTOQUEL_API ZOLERROR zoltiff_checkIfTiff(QXSTREAM* stream, int* isTiff);
 
 /** Reads the first directory. Resumable. The stream stays the caller's, and the file starts at its position 0.
- *  @return ZOLERR_UNSUPPORTED_FORMAT; ZOLERR_CORRUPT_DATA; ZOLERR_DOES_NOT_FIT for a tag of the wrong type or count. */
+ *  @return ZOLERR_UNSUPPORTED_FORMAT; ZOLERR_CORRUPT_DATA; ZOLERR_DOES_NOT_FIT for a tag of the wrong type or count;
+ *          ZOLERR_BAD_SIZE for a side above ZOLIMAGE_MAX_SIDE. */
 FOTOQUEL_API ZOLERROR zoltiff_createDecoder(ZOLCRT* crt, QXSTREAM* stream, ZOLTIFF_DECODER** decoder);
 FOTOQUEL_API void zoltiff_destroyDecoder(ZOLTIFF_DECODER* decoder);
 

@@ -9,14 +9,16 @@
 FOTOQUEL_BEGIN_DECLS
 
 /* By content, which is left unread. A first byte of 0 is taken for WBMP, and JPS for JPEG.
- * Other data gives ZOLERR_UNSUPPORTED_FORMAT or, under 16 bytes, ZOLERR_END_OF_STREAM. */
+ * Other data, however short, gives ZOLERR_UNSUPPORTED_FORMAT. A stream fed in pieces answers ZOLERR_NEED_MORE_DATA
+ * until it holds 16 bytes or has ended. */
 
 FOTOQUEL_API ZOLERROR orba_getImageType(QXSTREAM* stream, ORBA_IMAGEFORMAT* format);
 FOTOQUEL_API ZOLERROR orba_getImageTypeFromHdrMem(UTIL_BUFFER* buffer, ORBA_IMAGEFORMAT* format);
 FOTOQUEL_API ZOLERROR orba_getImageTypeFromHdrFileHandle(OSLFILE* file, ORBA_IMAGEFORMAT* format);
 FOTOQUEL_API ZOLERROR orba_getImageTypeFromHdrFile(const char* path, ORBA_IMAGEFORMAT* format);
 
-/** By the name's ending, in any case: jpg, jpeg, jpe, jfif, mpo, jps, png, gif, bmp, dib, wbmp or tif.
+/** By the name's ending, in any case: jpg, jpeg, jpe, jfif, mpo, jps, png, gif, bmp, dib, wbmp, tif or
+ *  tiff.
  *  @return ZOLERR_UNSUPPORTED_FORMAT */
 FOTOQUEL_API ZOLERROR orba_getImageTypeFromExt(const char* name, ORBA_IMAGEFORMAT* format);
 

@@ -41,7 +41,7 @@ struct BmpAdapter : StillAdapter {
       return zolbmp_getRegionScaled(bmp.get(), &rect, scale, target.mode, target.pixels, target.stride);
     }
     UTIL_RECT inFile = rect;
-    if (!bmp->topDown) inFile.y = bmp::reducedSide(bmp->size.height, scale) - rect.height - rect.y;
+    if (!bmp->topDown) inFile.y = reducedSide(bmp->size.height, scale) - rect.height - rect.y;
     const ZOLERROR result = bmp::streamRegion(crt.get(), *bmp, inFile, scale, target);
     // A region that lies before the cut does not make the picture whole.
     if (result != ZOLERR_OK || decodeResult != ZOLERR_ENDED_EARLY) decodeResult = result;

@@ -10,13 +10,14 @@ namespace fotoquel::bmp {
 
 enum Compression : uint32_t { kUncompressed, kRle8, kRle4, kBitFields };
 
-/// A side of the picture that is streamed at every `step`-th pixel. It is rounded to nearest, not up.
-constexpr int32_t reducedSide(int32_t side, uint8_t step) {
-  return static_cast<int32_t>((int64_t{side} + step / 2) / step);
-}
+/// Where the red, green and blue of a 16- or 32-bit pixel lie.
+struct Masks {
+  uint32_t red, green, blue;
+  bool operator==(const Masks&) const = default;
+};
 
-/// Reads `rect`, whose columns lie inside the picture and whose rows count as in the file. Rounding may put its first
-/// row before the file's, which then stands in for it. Resumable.
+/// Reads `rect` of the picture of every `step`-th pixel, which it lies inside, with its rows counted in the file's
+/// order: from the bottom when the file is stored bottom-up. Resumable.
 ZOLERROR streamRegion(ZOLCRT* crt, const ZOLBMP_DECODER& decoder, const UTIL_RECT& rect, uint8_t step,
                       const RegionTarget& target);
 
@@ -29,7 +30,8 @@ struct ZOLBMP_DECODER {
   bool topDown = false;
   uint32_t bitsPerPixel = 0;
   fotoquel::bmp::Compression compression{};
-  UTIL_COLORMODE colorMode = UTIL_COLORMODE_NONE;
+  UTIL_COLORMODE colorMode = UTIL_COLORMODE_NONE;  ///< NONE for masks of a layout that has no colour mode.
+  fotoquel::bmp::Masks masks{};
 
   std::array<uint8_t, fotoquel::kPaletteEntries * 4> filePalette{};
   uint32_t filePaletteSize = 0;
@@ -40,6 +42,7 @@ struct ZOLBMP_DECODER {
   std::optional<ZOLERROR> decodeResult{};
 
   bool canStream() const { return colorMode == UTIL_COLORMODE_BGR888; }
+  bool hasOwnMasks() const { return bitsPerPixel > 8 && colorMode == UTIL_COLORMODE_NONE; }
   bool isRle() const { return compression == fotoquel::bmp::kRle8 || compression == fotoquel::bmp::kRle4; }
   uint64_t fileRowBytes() const { return fotoquel::roundUp(fotoquel::packedBytes(size.width, bitsPerPixel), 4); }
 };

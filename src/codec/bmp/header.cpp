@@ -22,11 +22,6 @@ struct CoreHeader {
   uint16_t planes, bitsPerPixel;
 };
 
-struct Masks {
-  uint32_t red, green, blue;
-  bool operator==(const Masks&) const = default;
-};
-
 /// That of 108 bytes. The one of 40 ends before the masks, which follow it when the file has bit fields.
 struct InfoHeader {
   uint32_t size;
@@ -44,13 +39,27 @@ static_assert(sizeof(FileHeader) == 14 && sizeof(CoreHeader) == 12 && kPlainInfo
 
 constexpr Masks kMasks555{0x7C00, 0x03E0, 0x001F};
 constexpr Masks kMasks565{0xF800, 0x07E0, 0x001F};
+constexpr Masks kMasks888{0xFF0000, 0xFF00, 0xFF};
 
-UTIL_COLORMODE modeOfBitFields(uint32_t bitsPerPixel, const Masks& masks) {
+/// Each colour must be one run of bits inside the pixel, which it shares with no other.
+bool areDrawable(const Masks& masks, uint32_t bitsPerPixel) {
+  const uint64_t pixel = (uint64_t{1} << bitsPerPixel) - 1;
+  uint32_t taken = 0;
+  for (const uint32_t mask : {masks.red, masks.green, masks.blue}) {
+    if (mask == 0 || mask > pixel || (mask & taken) != 0) return false;
+    const uint32_t run = mask >> std::countr_zero(mask);
+    if ((run & (run + 1)) != 0) return false;
+    taken |= mask;
+  }
+  return true;
+}
+
+/// The layouts that have colour modes; other masks are drawn by their positions.
+UTIL_COLORMODE modeOfMasks(uint32_t bitsPerPixel, const Masks& masks) {
   if (bitsPerPixel == 16) {
     return masks == kMasks555 ? UTIL_COLORMODE_RGB15 : masks == kMasks565 ? UTIL_COLORMODE_RGB565 : UTIL_COLORMODE_NONE;
   }
-  const bool bytes = std::popcount(masks.red) == 8 && std::popcount(masks.green) == 8 && std::popcount(masks.blue) == 8;
-  return bytes && masks.red > masks.green && masks.green > masks.blue ? UTIL_COLORMODE_RGB888 : UTIL_COLORMODE_NONE;
+  return masks == kMasks888 ? UTIL_COLORMODE_RGB888 : UTIL_COLORMODE_NONE;
 }
 
 /// NONE for a depth that the decoder does not take.
@@ -131,6 +140,7 @@ class Parser {
     if (dataOffset() < sizeof file_ + info_.size) return ZOLERR_CORRUPT_DATA;
     if (!suitsDepth(info_.compression, info_.bitsPerPixel)) return ZOLERR_CORRUPT_DATA;
     decoder.size = {info_.width, std::abs(info_.height)};
+    ZOL_TRY(checkPictureSize(decoder.size.width, decoder.size.height));
     decoder.topDown = info_.height < 0;
     decoder.bitsPerPixel = info_.bitsPerPixel;
     decoder.compression = info_.compression;
@@ -153,11 +163,14 @@ class Parser {
   }
 
   ZOLERROR readMasks(ZOLBMP_DECODER& decoder) {
+    if (info_.bitsPerPixel != 16 && info_.bitsPerPixel != 32) return ZOLERR_OK;
+    decoder.masks = info_.bitsPerPixel == 16 ? kMasks555 : kMasks888;
     if (info_.compression != kBitFields) return ZOLERR_OK;
     if (info_.size == kPlainInfoSize) ZOL_TRY(readExactly(decoder.stream, bytesOf(info_.masks)));
-    decoder.colorMode = modeOfBitFields(info_.bitsPerPixel, info_.masks);
-    // Masks that no layout matches would be drawn in wrong colours, at 32 bits as much as at 16.
-    return decoder.colorMode == UTIL_COLORMODE_NONE ? ZOLERR_UNSUPPORTED_FORMAT : ZOLERR_OK;
+    if (!areDrawable(info_.masks, info_.bitsPerPixel)) return ZOLERR_UNSUPPORTED_FORMAT;
+    decoder.masks = info_.masks;
+    decoder.colorMode = modeOfMasks(info_.bitsPerPixel, info_.masks);
+    return ZOLERR_OK;
   }
 
   size_t step_ = 0;

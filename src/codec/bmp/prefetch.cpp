@@ -2,6 +2,7 @@
 #include "codec/bmp/decoder.h"
 #include "codec/framework/reading.h"
 #include "fotoquel/foundation/image.h"
+#include "foundation/support/bytes.h"
 
 using namespace fotoquel;
 using namespace fotoquel::bmp;
@@ -85,7 +86,6 @@ class ImageReader {
  public:
   ZOLERROR read(ZOLBMP_DECODER& decoder) {
     if (decoder.image.empty()) {
-      if (!util_isValidImageDims(decoder.size.width, decoder.size.height)) return ZOLERR_BAD_ARGUMENT;
       ZOL_TRY(allocateRaster(decoder.image, sizeProduct(imageStride(decoder), decoder.size.height)));
     }
     const ZOLERROR result = data_.at(decoder.stream, decoder.dataPosition, [&] {
@@ -97,7 +97,7 @@ class ImageReader {
 
  private:
   void finish(ZOLBMP_DECODER& decoder) const {
-    if (decoder.bitsPerPixel == 32) {
+    if (decoder.colorMode == UTIL_COLORMODE_RGB888) {
       for (size_t i = kRgbBytes; i < filled_; i += kWorkingPixelBytes) decoder.image[i] = kOpaque;
     }
     if (decoder.topDown) return;
@@ -112,6 +112,52 @@ class ImageReader {
   RleReader rle_;
   size_t filled_ = 0;
 };
+
+/// A colour's level from its bits in a pixel: a field of up to 8 bits repeats them until a byte is full, as the
+/// 5-5-5 and 5-6-5 layouts spread theirs, and a wider one keeps its top 8.
+class Field {
+ public:
+  explicit Field(uint32_t mask) : mask_(mask), shift_(std::countr_zero(mask)), bits_(std::popcount(mask)) {
+    if (bits_ > kByteBits) return;
+    for (uint32_t value = 0; value >> bits_ == 0; ++value) {
+      uint32_t repeated = 0;
+      int filled = 0;
+      for (; filled < kByteBits; filled += bits_) repeated = repeated << bits_ | value;
+      levels_[value] = static_cast<uint8_t>(repeated >> (filled - kByteBits));
+    }
+  }
+
+  uint8_t level(uint32_t pixel) const {
+    const uint32_t value = (pixel & mask_) >> shift_;
+    return bits_ > kByteBits ? static_cast<uint8_t>(value >> (bits_ - kByteBits)) : levels_[value];
+  }
+
+ private:
+  static constexpr int kByteBits = 8;
+  uint32_t mask_;
+  int shift_;
+  int bits_;
+  std::array<uint8_t, kPaletteEntries> levels_{};
+};
+
+/// Pixels whose colours lie where the file's masks put them, which no colour mode describes.
+void copyByMasks(const ZOLBMP_DECODER& decoder, const UTIL_RECT& rect, uint8_t step, const RegionTarget& target) {
+  const UTIL_RECT inside = clipToReduced(rect, decoder.size, step);
+  if (isEmpty(inside) || !isWorkingFormat(target.mode)) return;
+  const Field red(decoder.masks.red), green(decoder.masks.green), blue(decoder.masks.blue);
+  const size_t stride = imageStride(decoder), pixelBytes = decoder.bitsPerPixel / 8;
+  for (int32_t y = 0; y < inside.height; ++y) {
+    const uint8_t* in = decoder.image.data() + sizeProduct(inside.y + y, step, stride);
+    uint8_t* out = target.row(y);
+    for (int32_t x = inside.x; x < inside.x + inside.width; ++x, out += kWorkingPixelBytes) {
+      const uint8_t* at = in + sizeProduct(x, step, pixelBytes);
+      const uint32_t pixel = pixelBytes == 2 ? loadLittle<uint16_t>(at) : loadLittle<uint32_t>(at);
+      const Argb color{kOpaque, red.level(pixel), green.level(pixel), blue.level(pixel)};
+      const bool toAyuv = target.mode == UTIL_COLORMODE_AYUV4444;
+      storeLittle(out, toAyuv ? std::bit_cast<uint32_t>(fotoquel::toAyuv(color)) : std::bit_cast<uint32_t>(color));
+    }
+  }
+}
 
 UTIL_COLORMODE imageLayout(const ZOLBMP_DECODER& decoder) {
   if (decoder.isRle()) return UTIL_COLORMODE_COLOR256;
@@ -129,6 +175,10 @@ ZOLERROR zolbmp_getRegionScaled(const ZOLBMP_DECODER* decoder, const UTIL_RECT* 
                                 uint8_t* dest, uint32_t destStride) {
   if (decoder == nullptr || rect == nullptr || dest == nullptr) return ZOLERR_BAD_ARGUMENT;
   if (!decoder->prefetch || decoder->image.empty()) return ZOLERR_OK;
+  if (decoder->hasOwnMasks()) {
+    copyByMasks(*decoder, *rect, step, {dest, destStride, mode});
+    return ZOLERR_OK;
+  }
   const Raster raster{decoder->image.data(), decoder->size, static_cast<uint32_t>(imageStride(*decoder)),
                       imageLayout(*decoder), decoder->palette.data()};
   copyRegion(raster, *rect, step, {dest, destStride, mode});

@@ -10,13 +10,21 @@ namespace {
 /// Pixels read with one lock, which bounds what a wide rectangle and a large step ask of the stream.
 constexpr int32_t kPixelsPerLock = 1024;
 
+/// Where row `y` of the picture of every `step`-th pixel lies, both counted in the file's order. The picture samples
+/// its rows from the top, so a bottom-up file's last row is the first that it takes.
+uint64_t fileRow(const ZOLBMP_DECODER& decoder, int32_t y, uint8_t step) {
+  if (decoder.topDown) return sizeProduct(y, step);
+  const int32_t height = decoder.size.height;
+  return height - 1 - sizeProduct(reducedSide(height, step) - 1 - y, step);
+}
+
 struct RegionReader {
   RandomReader reader;
   int32_t row = 0;
   int32_t column = 0;
   bool cut = false;
 
-  /// Converts the next `count` pixels; those that the file lacks become transparent black.
+  /// Converts the next `count` pixels; those that the file lacks become black, as in a prefetched picture.
   ZOLERROR readPixels(const ZOLBMP_DECODER& decoder, uint64_t position, int32_t count, uint8_t step,
                       const RegionTarget& target) {
     ReadLock lock(decoder.stream);
@@ -30,7 +38,7 @@ struct RegionReader {
     lock.consume();
     const uint8_t chroma = target.mode == UTIL_COLORMODE_AYUV4444 ? kNeutralChroma : 0;
     for (int32_t x = written; x < count; ++x) {
-      std::ranges::copy(std::array<uint8_t, kWorkingPixelBytes>{0, 0, chroma, chroma},
+      std::ranges::copy(std::array<uint8_t, kWorkingPixelBytes>{kOpaque, 0, chroma, chroma},
                         target.pixels + x * kWorkingPixelBytes);
     }
     return ZOLERR_OK;
@@ -39,7 +47,7 @@ struct RegionReader {
   ZOLERROR read(const ZOLBMP_DECODER& decoder, const UTIL_RECT& rect, uint8_t step, const RegionTarget& target) {
     for (; row < rect.height; ++row, column = 0) {
       const uint64_t rowStart =
-          decoder.dataPosition + sizeProduct(std::max(rect.y + row, 0), step, decoder.fileRowBytes());
+          decoder.dataPosition + sizeProduct(fileRow(decoder, rect.y + row, step), decoder.fileRowBytes());
       uint8_t* const out = target.row(decoder.topDown ? row : rect.height - 1 - row);
       while (column < rect.width) {
         const int32_t count = std::min(rect.width - column, kPixelsPerLock);

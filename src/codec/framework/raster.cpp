@@ -26,6 +26,25 @@ void readRgb15(const uint8_t* source, uint8_t* dest, uint32_t destStride, const 
   }
 }
 
+/// Grey of 2 and 4 bits, spread evenly over the levels as PNG defines it: a sample v of d bits shows
+/// v x 255 / (2^d - 1). The exported level tables are not even, and stay as their callers know them.
+template <bool kToAyuv>
+void readEvenGray(const uint8_t* source, uint8_t* dest, uint32_t destStride, const UTIL_SIZE*, const UTIL_RECT* rect,
+                  uint8_t step, uint8_t bits, int32_t sourceStride) {
+  const unsigned largest = (1u << bits) - 1;
+  const unsigned unit = kOpaque / largest;
+  for (ptrdiff_t y = 0; y < rect->height; ++y) {
+    const uint8_t* in = source + (rect->y + y) * step * sourceStride;
+    uint8_t* out = dest + static_cast<size_t>(y) * destStride;
+    for (size_t x = rect->x, end = x + rect->width; x < end; ++x, out += kWorkingPixelBytes) {
+      const size_t bit = x * step * bits;
+      const auto level = static_cast<uint8_t>((in[bit / 8] >> (8 - bits - bit % 8) & largest) * unit);
+      const Argb color{kOpaque, level, level, level};
+      storeLittle(out, kToAyuv ? std::bit_cast<uint32_t>(toAyuv(color)) : std::bit_cast<uint32_t>(color));
+    }
+  }
+}
+
 struct DirectLayout {
   UTIL_COLORMODE layout;
   PIXCONV_STRIDED_READER* toArgb;
@@ -68,7 +87,9 @@ void convert(const Raster& raster, const UTIL_RECT& rect, uint8_t step, const Re
   if (direct != std::end(kDirectLayouts)) return read(direct->toArgb, direct->toAyuv, stride);
 
   const auto bits = sampleBits(raster.layout);
-  if (raster.palette == nullptr) {
+  if (raster.palette == nullptr && (bits == 2 || bits == 4)) {
+    read(readEvenGray<false>, readEvenGray<true>, bits, stride);
+  } else if (raster.palette == nullptr) {
     read(CopyFromCanvas_gray_argb_rev, CopyFromCanvas_gray_ayuv_rev, bits, stride);
   } else if (raster.layout == UTIL_COLORMODE_COLOR256 && raster.alphas.empty()) {
     read(CopyFromCanvas_color256_argb8888_transparency, CopyFromCanvas_color256_ayuv4444_transparency, stride,
@@ -83,8 +104,8 @@ void convert(const Raster& raster, const UTIL_RECT& rect, uint8_t step, const Re
 
 UTIL_RECT clipToReduced(const UTIL_RECT& rect, UTIL_SIZE size, int step) {
   if (rect.x < 0 || rect.y < 0 || size.width < 1 || size.height < 1 || step < 1) return {};
-  return {rect.x, rect.y, std::min(rect.width, divideUp(size.width, step) - rect.x),
-          std::min(rect.height, divideUp(size.height, step) - rect.y)};
+  return {rect.x, rect.y, std::min(rect.width, reducedSide(size.width, step) - rect.x),
+          std::min(rect.height, reducedSide(size.height, step) - rect.y)};
 }
 
 UTIL_RECT copyRegion(const Raster& raster, const UTIL_RECT& rect, uint8_t step, const RegionTarget& target) {

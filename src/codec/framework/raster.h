@@ -4,6 +4,7 @@
 #include <array>
 
 #include "fotoquel/foundation/color_mode.h"
+#include "fotoquel/foundation/image.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/rect.h"
 #include "pixel/color_forms.h"
@@ -46,6 +47,12 @@ constexpr bool isWorkingFormat(UTIL_COLORMODE mode) {
 /// Offsets into a decoded picture fit 31 bits on every processor.
 inline constexpr uint64_t kMaxRasterBytes = INT32_MAX;
 
+/// Every format refuses a picture, or a canvas, of more than ZOLIMAGE_MAX_SIDE a side with this code when it reads
+/// the header, before anything of that size is allocated.
+constexpr ZOLERROR checkPictureSize(int64_t width, int64_t height) {
+  return std::max(width, height) <= ZOLIMAGE_MAX_SIDE ? ZOLERR_OK : ZOLERR_BAD_SIZE;
+}
+
 /// A zero-filled picture, or ZOLERR_NO_MEMORY for more than kMaxRasterBytes.
 inline ZOLERROR allocateRaster(OwnedArray<uint8_t>& pixels, uint64_t bytes) {
   return bytes <= kMaxRasterBytes ? pixels.allocateZeroed(bytes) : ZOLERR_NO_MEMORY;
@@ -53,6 +60,10 @@ inline ZOLERROR allocateRaster(OwnedArray<uint8_t>& pixels, uint64_t bytes) {
 
 /// The bytes that hold `count` values of `bits` each.
 constexpr uint64_t packedBytes(int32_t count, uint32_t bits) { return divideUp(sizeProduct(count, bits), 8); }
+
+/// A side of the picture made of every `step`-th pixel, counted from the top left: the first pixel and every
+/// `step`-th after it, so that a region reads the same pixels however the file stores its rows.
+constexpr int32_t reducedSide(int32_t side, int step) { return divideUp(side, step); }
 
 /// `rect` without what lies right of or below the picture of every `step`-th pixel. Empty when it starts outside.
 UTIL_RECT clipToReduced(const UTIL_RECT& rect, UTIL_SIZE size, int step);

@@ -93,6 +93,7 @@ class Parser {
       ZOL_TRY(result);
     }
     if (decoder.frames.empty()) return ZOLERR_DOES_NOT_FIT;
+    ZOL_TRY(checkPictureSize(decoder.header->screen.width, decoder.header->screen.height));
     decoder.composite = needsFullColor(decoder);
     return zolgif_createLzw(kMaxCodes, decoder.lzw.receive());
   }

@@ -49,6 +49,7 @@ ZOLERROR readImageHeader(ZOLPNG_DECODER& decoder) {
 
   decoder.size = {loadBig<int32_t>(header.width), loadBig<int32_t>(header.height)};
   if (decoder.size.width < 1 || decoder.size.height < 1) return ZOLERR_CORRUPT_DATA;
+  ZOL_TRY(checkPictureSize(decoder.size.width, decoder.size.height));
   const auto* layout = std::ranges::find_if(convertTable, [&](const SampleLayout& row) {
     return row.colorType == header.colorType && row.depth == header.depth;
   });

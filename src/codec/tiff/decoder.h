@@ -34,6 +34,8 @@ struct ZOLTIFF_HEADER {
   // What follows from them.
   UTIL_COLORMODE layout = UTIL_COLORMODE_NONE;
   uint32_t bitsPerPixel = 0;
+  /// The colours of RGBA8888 pixels come multiplied by their alpha, which decoding divides out.
+  bool premultiplied = false;
 
   UTIL_SIZE size() const { return {static_cast<int32_t>(width), static_cast<int32_t>(height)}; }
   uint64_t rowBytes() const { return fotoquel::packedBytes(size().width, bitsPerPixel); }

@@ -8,7 +8,7 @@ using namespace fotoquel::tiff;
 
 namespace {
 
-constexpr uint32_t kUnassociatedAlpha = 2;
+enum ExtraSample : uint32_t { kUnspecified, kAssociatedAlpha, kUnassociatedAlpha };
 
 /// A file with one uncompressed strip may leave out that strip's length.
 ZOLERROR completeStrips(ZOLTIFF_HEADER& header) {
@@ -41,7 +41,10 @@ ZOLERROR chooseRgbLayout(ZOLTIFF_HEADER& header) {
   if (header.samplesPerPixel == kRgbBytes) {
     header.layout = UTIL_COLORMODE_RGB888;
   } else if (header.samplesPerPixel == kRgbBytes + 1 && !header.extraSamples.empty()) {
-    header.layout = header.extraSamples[0] == kUnassociatedAlpha ? UTIL_COLORMODE_RGBA8888 : kRgbeLayout;
+    const uint32_t meaning = header.extraSamples[0];
+    const bool alpha = meaning == kAssociatedAlpha || meaning == kUnassociatedAlpha;
+    header.layout = alpha ? UTIL_COLORMODE_RGBA8888 : kRgbeLayout;
+    header.premultiplied = meaning == kAssociatedAlpha;
   } else {
     return ZOLERR_CORRUPT_DATA;
   }
@@ -59,7 +62,8 @@ ZOLERROR choosePaletteLayout(ZOLTIFF_HEADER& header) {
 }  // namespace
 
 ZOLERROR fotoquel::tiff::completeHeader(ZOLTIFF_HEADER& header) {
-  if (header.size().width < 1 || header.size().height < 1) return ZOLERR_CORRUPT_DATA;
+  if (header.width == 0 || header.height == 0) return ZOLERR_CORRUPT_DATA;
+  ZOL_TRY(checkPictureSize(header.width, header.height));
   if (header.compression != kUncompressed && header.compression != kPackBits) return ZOLERR_UNSUPPORTED_FORMAT;
   header.bitsPerPixel = std::accumulate(header.bitsPerSample.begin(), header.bitsPerSample.end(), 0u);
   ZOL_TRY(completeStrips(header));

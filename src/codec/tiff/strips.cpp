@@ -29,6 +29,18 @@ uint32_t unpackBits(std::span<const uint8_t> input, std::span<uint8_t> output, s
   return used;
 }
 
+/// Divides the colours of RGBA pixels by their alpha, which the file has multiplied them with. A colour larger than
+/// its alpha, which no such file should hold, saturates.
+void unpremultiply(std::span<uint8_t> pixels) {
+  for (size_t i = 0; i + kWorkingPixelBytes <= pixels.size(); i += kWorkingPixelBytes) {
+    const unsigned alpha = pixels[i + kRgbBytes];
+    for (size_t c = i; c < i + kRgbBytes; ++c) {
+      const unsigned full = (pixels[c] * unsigned{kOpaque} + alpha / 2) / std::max(alpha, 1u);
+      pixels[c] = static_cast<uint8_t>(std::min(full, unsigned{kOpaque}));
+    }
+  }
+}
+
 class StripReader {
  public:
   ZOLERROR read(ZOLTIFF_DECODER& decoder) {
@@ -38,6 +50,7 @@ class StripReader {
     if (result != ZOLERR_NEED_MORE_DATA && header.photometric == kWhiteIsZero) {
       for (uint8_t& samples : decoder.image) samples = static_cast<uint8_t>(~samples);
     }
+    if (result != ZOLERR_NEED_MORE_DATA && header.premultiplied) unpremultiply(decoder.image.span());
     return endMeansCut(result);
   }
 
