@@ -22,6 +22,8 @@ void wordsIntoAyuv(PixelRows<Layout> rows, UTIL_RECT rect, Destination dest) {
     uint8_t* __restrict out = dest.row(j);
     ptrdiff_t i = 0;
     for (; i + kWordLanes <= rect.width; i += kWordLanes) {
+      // The next block to the right is read next; its rows are too short for the processor to foresee them.
+      __builtin_prefetch(in + (rect.width + i) * Layout::kBytes);
       const WordLanes words = loadWordLanes(in + i * Layout::kBytes);
       const auto [luma, u, v] = toYuvLanes(words[kAt[1]], words[kAt[2]], words[kAt[3]]);
       storeWordLanes(out + i * kWorkingPixelBytes, {words[kAt[0]], luma, u, v});
