@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/support/cpu.h"
 #include "pixel/convert.h"
 #include "pixel/ordered_dither.h"
 #include "pixel/yuv_layouts.h"
@@ -37,12 +36,6 @@ void clipped(const QXBITMAP& source, UTIL_RECT rect, const QXBITMAP& target, UTI
   rect.width = std::min(rect.width, target.width - rect.x);
   rect.height = std::min(rect.height, target.height - rect.y);
   place<Target>(Source(source), origin, rect, target);
-}
-
-/// clipped(), compiled for the widest vectors: for the conversions that whole photographs go through.
-template <class Source, class Target>
-void clippedWide(const QXBITMAP& source, UTIL_RECT rect, const QXBITMAP& target) {
-  withBestVectors([source, rect, target] { clipped<Source, Target>(source, rect, target); });
 }
 
 void copyWords(QXBITMAP source, const UTIL_RECT& rect, QXBITMAP target) {
@@ -92,22 +85,22 @@ void scaled(Source source, UTIL_RECT output, int targetRow, uint32_t xStep, floa
     __VA_ARGS__(*source, {x, y, width, height}, *target);                                                          \
   }
 
-REGION_CONVERTER(pixconv_YUV420PToARGB8888, clippedWide<YuvRows<kYuv420P>, Fast<Argb8888>>)
-REGION_CONVERTER(pixconv_YUV420PToBGRA8888, clippedWide<YuvRows<kYuv420P>, Fast<Bgra8888>>)
-REGION_CONVERTER(pixconv_YUV420PToRGBA8888, clippedWide<YuvRows<kYuv420P>, Fast<Rgba8888>>)
-REGION_CONVERTER(pixconv_YUV422PToARGB8888, clippedWide<YuvRows<kYuv422P>, Fast<Argb8888>>)
-REGION_CONVERTER(pixconv_YUV422PToBGRA8888, clippedWide<YuvRows<kYuv422P>, Fast<Bgra8888>>)
-REGION_CONVERTER(pixconv_YUV422PToRGBA8888, clippedWide<YuvRows<kYuv422P>, Fast<Rgba8888>>)
-REGION_CONVERTER(pixconv_YUV444PToARGB8888, clippedWide<YuvRows<kYuv444P>, Fast<Argb8888>>)
-REGION_CONVERTER(pixconv_YUV444PToBGRA8888, clippedWide<YuvRows<kYuv444P>, Fast<Bgra8888>>)
-REGION_CONVERTER(pixconv_YUV444PToRGBA8888, clippedWide<YuvRows<kYuv444P>, Fast<Rgba8888>>)
-REGION_CONVERTER(pixconv_AYUV4444ToARGB8888, clippedWide<PixelRows<Ayuv4444>, Fast<Argb8888>>)
-REGION_CONVERTER(pixconv_AYUV4444ToBGRA8888, clippedWide<PixelRows<Ayuv4444>, Fast<Bgra8888>>)
-REGION_CONVERTER(pixconv_AYUV4444ToRGBA8888, clippedWide<PixelRows<Ayuv4444>, Fast<Rgba8888>>)
-REGION_CONVERTER(pixconv_YUV420PToAYUV4444, clippedWide<YuvRows<kYuv420P>, Fast<Ayuv4444>>)
-REGION_CONVERTER(pixconv_YUV422PToAYUV4444, clippedWide<YuvRows<kYuv422P>, Fast<Ayuv4444>>)
-REGION_CONVERTER(pixconv_YUV444PToAYUV4444, clippedWide<YuvRows<kYuv444P>, Fast<Ayuv4444>>)
-REGION_CONVERTER(pixconv_YUV420SPToAYUV4444, clippedWide<YuvRows<kYuv420SP>, Fast<Ayuv4444>>)
+REGION_CONVERTER(pixconv_YUV420PToARGB8888, clipped<YuvRows<kYuv420P>, Fast<Argb8888>>)
+REGION_CONVERTER(pixconv_YUV420PToBGRA8888, clipped<YuvRows<kYuv420P>, Fast<Bgra8888>>)
+REGION_CONVERTER(pixconv_YUV420PToRGBA8888, clipped<YuvRows<kYuv420P>, Fast<Rgba8888>>)
+REGION_CONVERTER(pixconv_YUV422PToARGB8888, clipped<YuvRows<kYuv422P>, Fast<Argb8888>>)
+REGION_CONVERTER(pixconv_YUV422PToBGRA8888, clipped<YuvRows<kYuv422P>, Fast<Bgra8888>>)
+REGION_CONVERTER(pixconv_YUV422PToRGBA8888, clipped<YuvRows<kYuv422P>, Fast<Rgba8888>>)
+REGION_CONVERTER(pixconv_YUV444PToARGB8888, clipped<YuvRows<kYuv444P>, Fast<Argb8888>>)
+REGION_CONVERTER(pixconv_YUV444PToBGRA8888, clipped<YuvRows<kYuv444P>, Fast<Bgra8888>>)
+REGION_CONVERTER(pixconv_YUV444PToRGBA8888, clipped<YuvRows<kYuv444P>, Fast<Rgba8888>>)
+REGION_CONVERTER(pixconv_AYUV4444ToARGB8888, clipped<PixelRows<Ayuv4444>, Fast<Argb8888>>)
+REGION_CONVERTER(pixconv_AYUV4444ToBGRA8888, clipped<PixelRows<Ayuv4444>, Fast<Bgra8888>>)
+REGION_CONVERTER(pixconv_AYUV4444ToRGBA8888, clipped<PixelRows<Ayuv4444>, Fast<Rgba8888>>)
+REGION_CONVERTER(pixconv_YUV420PToAYUV4444, clipped<YuvRows<kYuv420P>, Fast<Ayuv4444>>)
+REGION_CONVERTER(pixconv_YUV422PToAYUV4444, clipped<YuvRows<kYuv422P>, Fast<Ayuv4444>>)
+REGION_CONVERTER(pixconv_YUV444PToAYUV4444, clipped<YuvRows<kYuv444P>, Fast<Ayuv4444>>)
+REGION_CONVERTER(pixconv_YUV420SPToAYUV4444, clipped<YuvRows<kYuv420SP>, Fast<Ayuv4444>>)
 REGION_CONVERTER(pixconv_YUV420PToRGB565FD, clipped<YuvRows<kYuv420P>, IntoDithered565>)
 REGION_CONVERTER(pixconv_YUV422PToRGB565FD, clipped<YuvRows<kYuv422P>, IntoDithered565>)
 REGION_CONVERTER(pixconv_YUV444PToRGB565FD, clipped<YuvRows<kYuv444P>, IntoDithered565>)
