@@ -12,8 +12,10 @@ namespace fotoquel {
 
 bool cpuHasAvx2();
 
+// Kept out of the analyses across functions: GCC 12 took one copy of a kernel that returns nothing for a call without
+// effects, and dropped it.
 template <class Kernel>
-[[gnu::target("avx2,bmi,bmi2,lzcnt"), gnu::flatten]] auto runWithAvx2(Kernel kernel) {
+[[gnu::target("avx2,bmi,bmi2,lzcnt"), gnu::flatten, gnu::noipa]] auto runWithAvx2(Kernel kernel) {
   return kernel();
 }
 
