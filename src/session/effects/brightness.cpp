@@ -26,9 +26,10 @@ using namespace simd;
 /// away from it. Every product fits 16 bits, signed for chroma and unsigned for luma.
 [[gnu::always_inline]] inline WordLanes brighten(const WordLanes& pixels, int32_t step) {
   const auto splat = [](int32_t value) { return I16x8{} + static_cast<int16_t>(value); };
+  const auto splatUnsigned = [](int32_t value) { return U16x8{} + static_cast<uint16_t>(value); };
   const I16x8 luma = pixels[1];
-  const U16x8 lumaShift = step >= 0 ? as<U16x8>((splat(kBrightestLevel) - luma) * splat(step)) >> 8
-                                    : -((as<U16x8>(luma * splat(-step)) + kBrightestLevel) >> 8);
+  const U16x8 lumaShift = step >= 0 ? as<U16x8>(splat(kBrightestLevel) - luma) * splatUnsigned(step) >> 8
+                                    : -((as<U16x8>(luma) * splatUnsigned(-step) + kBrightestLevel) >> 8);
   const auto chroma = [&](I16x8 c) {
     const I16x8 shift = ((splat(kNeutralChroma) - c) * splat(step)) >> 8;
     return step > 0 ? c + shift : c - shift;
