@@ -11,6 +11,10 @@
 
 #include "bench/harness.h"
 
+#ifdef FOTOQUEL_BENCH_TURBOJPEG
+#include <turbojpeg.h>
+#endif
+
 namespace bench {
 namespace {
 
@@ -203,6 +207,50 @@ void oursEncode(benchmark::State& state, const Photo& photo) {
   util_destroyImage(image);
 }
 
+/// Raw pixels through an editing session, at its default quality of 0.9 and its 4:2:0, into a buffer in memory.
+void oursSessionEncode(benchmark::State& state, const Photo& photo) {
+  UTIL_BUFFER* pixels = nullptr;
+  ZOLIMAGE* image = nullptr;
+  check(util_createBuffer(uint32_t(photo.argb.size()), &pixels), state, "util_createBuffer");
+  std::copy(photo.argb.begin(), photo.argb.end(), pixels->data);
+  check(util_createImage(pixels, photo.width, photo.height, 0, UTIL_COLORMODE_ARGB8888, &image), state,
+        "util_createImage");
+  UTIL_BUFFER out{uint32_t(photo.jpeg.size() * 2 + 65536), nullptr};
+  out.data = static_cast<uint8_t*>(oslmem_alloc(out.size));
+  const uint32_t capacity = out.size;
+  for (auto _ : state) {
+    ORBA_SESSION* session = nullptr;
+    out.size = capacity;
+    check(orba_newSessionWithRaw(image, &session), state, "orba_newSessionWithRaw");
+    check(orba_renderToBuffer(session, &out, 0, photo.width, photo.height, ORBA_OUTPUT_STRETCH, ORBA_IMAGEFORMAT_JPEG,
+                              nullptr),
+          state, "orba_renderToBuffer");
+    orba_destroySession(session);
+    state.counters["bytes"] = double(out.size);
+  }
+  oslmem_free(out.data);
+  util_destroyImage(image);
+}
+
+#ifdef FOTOQUEL_BENCH_TURBOJPEG
+void peerTurboEncode(benchmark::State& state, const Photo& photo) {
+  tjhandle handle = tjInitCompress();
+  unsigned long capacity = tjBufSize(photo.width, photo.height, TJSAMP_420);
+  auto* out = tjAlloc(int(capacity));
+  for (auto _ : state) {
+    unsigned long length = capacity;
+    if (tjCompress2(handle, photo.argb.data(), photo.width, photo.width * 4, photo.height, TJPF_ARGB, &out, &length,
+                    TJSAMP_420, 90, TJFLAG_NOREALLOC) != 0) {
+      state.SkipWithError(tjGetErrorStr2(handle));
+      break;
+    }
+    state.counters["bytes"] = double(length);
+  }
+  tjFree(out);
+  tjDestroy(handle);
+}
+#endif
+
 }  // namespace
 
 void registerJpegRows(const Photo& photo) {
@@ -214,6 +262,10 @@ void registerJpegRows(const Photo& photo) {
   both("jpeg_index", oursIndex, peerDecode);
   both("jpeg_region", oursRegion, peerRegion);
   both("jpeg_encode", oursEncode, peerEncode);
+  addBenchmark("jpeg_session_encode/fotoquel", [&photo](benchmark::State& state) { oursSessionEncode(state, photo); });
+#ifdef FOTOQUEL_BENCH_TURBOJPEG
+  addBenchmark("jpeg_session_encode/tjCompress2", [&photo](benchmark::State& state) { peerTurboEncode(state, photo); });
+#endif
   addRow({"JPEG decode to argb8888 (`orba_renderAsRawToBuffer`)", "jpeg_decode/fotoquel", "jpeg_decode/libjpeg-turbo",
           "libjpeg-turbo, fast upsampling", 1.5, "at most 1.5 x"});
   addRow({"building the decoding index", "jpeg_index/fotoquel", "jpeg_index/libjpeg-turbo",
@@ -222,6 +274,8 @@ void registerJpegRows(const Photo& photo) {
           "jpeg_region/libjpeg-turbo", "libjpeg-turbo, skip and crop", 0.125, "at most 1/8"});
   addRow({"JPEG encode from argb8888, quality 90, 4:2:0", "jpeg_encode/fotoquel", "jpeg_encode/libjpeg-turbo",
           "libjpeg-turbo", 1.5, "at most 1.5 x"});
+  addRow({"JPEG encode through a session from raw argb8888, quality 0.9, 4:2:0", "jpeg_session_encode/fotoquel",
+          "jpeg_session_encode/tjCompress2", "libjpeg-turbo `tjCompress2`", 1.0, "at most 1 x"});
 }
 
 }  // namespace bench

@@ -49,8 +49,8 @@ void registerPixelRows(const Photo& photo) {
 #ifdef FOTOQUEL_BENCH_LIBYUV
   addBenchmark("yuv420p_to_argb/libyuv", [&photo](benchmark::State& state) { peerYuv(state, photo); });
 #endif
-  addRow({"`pixconv_YUV420PToARGB8888`", "yuv420p_to_argb/fotoquel", "yuv420p_to_argb/libyuv", "libyuv J420ToARGB", 2.5,
-          "at most 2.5 x"});
+  addRow({"`pixconv_YUV420PToARGB8888`", "yuv420p_to_argb/fotoquel", "yuv420p_to_argb/libyuv", "libyuv J420ToARGB", 1.1,
+          "at most 1.1 x"});
 }
 
 }  // namespace bench

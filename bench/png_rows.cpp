@@ -91,7 +91,8 @@ void registerPngRows(Photo& photo) {
   photo.png = encodePng(photo);
   addBenchmark("png_decode/fotoquel", [&photo](benchmark::State& state) { oursPng(state, photo); });
   addBenchmark("png_decode/libpng", [&photo](benchmark::State& state) { peerPng(state, photo); });
-  addRow({"PNG decode of the same picture", "png_decode/fotoquel", "png_decode/libpng", "libpng", 1.0, "at most 1 x"});
+  addRow(
+      {"PNG decode of the same picture", "png_decode/fotoquel", "png_decode/libpng", "libpng", 0.4, "at most 0.4 x"});
 }
 
 }  // namespace bench

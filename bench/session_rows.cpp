@@ -33,7 +33,7 @@ void registerSessionRows(const Photo& photo) {
     });
   }
   addRow({"open, brighten, save as JPEG (as processes)", "open_brighten_save/fotoquel", "open_brighten_save/vips",
-          "`vips linear`", 2.0 / 3, "at most 2/3"});
+          "`vips linear`", 0.25, "at most 1/4"});
   addRow({"its peak memory (resident)", "open_brighten_save/fotoquel", "open_brighten_save/vips", "`vips linear`", 1.0,
           "no more", "MB", "peak_MB"});
 }

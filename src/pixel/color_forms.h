@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include <type_traits>
+
 #include "foundation/support/checked.h"
+#include "foundation/support/simd.h"
 
 namespace fotoquel {
 
@@ -56,19 +59,29 @@ struct ExactForm {
   static constexpr int blue(int u) { return (kBlueU * u + kHalfUp) >> 16; }
 };
 
+/// `Factor * value`, for a number or for a vector of lanes.
+template <int Factor, class T>
+constexpr T times(T value) {
+  if constexpr (std::is_arithmetic_v<T>) {
+    return Factor * value;
+  } else {
+    return value * simd::opaque(T{} + Factor);
+  }
+}
+
 /// Seven fractional bits. Every intermediate value fits 16 bits, so T may be a vector of such lanes.
 struct SevenBitForm {
   template <class T>
   static constexpr T red(T v) {
-    return (179 * v + 64) >> 7;
+    return (times<179>(v) + 64) >> 7;
   }
   template <class T>
   static constexpr T green(T u, T v) {
-    return -((44 * u + 91 * v + 64) >> 7);
+    return -((times<44>(u) + times<91>(v) + 64) >> 7);
   }
   template <class T>
   static constexpr T blue(T u) {
-    return (226 * u + 64) >> 7;
+    return (times<226>(u) + 64) >> 7;
   }
 };
 

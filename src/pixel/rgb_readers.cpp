@@ -2,6 +2,7 @@
 #include "fotoquel/pixel/canvas_readers.h"
 #include "foundation/support/cpu.h"
 #include "pixel/convert.h"
+#include "pixel/word_lanes.h"
 
 using namespace fotoquel;
 
@@ -12,11 +13,33 @@ template <class Layout>
 constexpr bool kCommon = std::same_as<Layout, Argb8888> || std::same_as<Layout, Rgba8888> ||
                          std::same_as<Layout, Bgra8888> || std::same_as<Layout, Rgb888> || std::same_as<Layout, Bgr888>;
 
+/// The forward form, eight pixels at a time, for the layouts that keep a pixel in a word.
+template <class Layout>
+void wordsIntoAyuv(PixelRows<Layout> rows, UTIL_RECT rect, Destination dest) {
+  constexpr auto kAt = Layout::kOffsets;
+  for (int j = 0; j < rect.height; ++j) {
+    const uint8_t* __restrict in = rows(ptrdiff_t{rect.y} + j).data + ptrdiff_t{rect.x} * Layout::kBytes;
+    uint8_t* __restrict out = dest.row(j);
+    ptrdiff_t i = 0;
+    for (; i + kWordLanes <= rect.width; i += kWordLanes) {
+      // The next block to the right is read next; its rows are too short for the processor to foresee them.
+      __builtin_prefetch(in + (rect.width + i) * Layout::kBytes);
+      const WordLanes words = loadWordLanes(in + i * Layout::kBytes);
+      const auto [luma, u, v] = toYuvLanes(words[kAt[1]], words[kAt[2]], words[kAt[3]]);
+      storeWordLanes(out + i * kWorkingPixelBytes, {words[kAt[0]], luma, u, v});
+    }
+    for (; i < rect.width; ++i) Into<Ayuv4444>::put(out, i, 0, Layout::load(in + i * Layout::kBytes));
+  }
+}
+
 template <class Layout, class Working>
 void read(const uint8_t* source, int32_t sourceStride, UTIL_RECT rect, uint8_t step, Destination dest) {
   const PixelRows<Layout> rows(source, sourceStride);
   if constexpr (std::same_as<Layout, Working>) {
     readRect<Into<Working>>(rows, rect, step, dest);
+  } else if constexpr (requires { Layout::kOffsets; } && std::same_as<Working, Ayuv4444>) {
+    if (step != 1) return sampleRect<Into<Working>>(rows, rect, step, dest);
+    if (rect.width > 0) withBestVectors([=] { wordsIntoAyuv(rows, rect, dest); });
   } else if (kCommon<Layout> && step == 1) {
     withBestVectors([=] { convertRect<Into<Working>>(rows, rect, dest); });
   } else {

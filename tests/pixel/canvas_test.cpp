@@ -133,6 +133,27 @@ TEST(CanvasReaders, UnpackEveryRgbLayout) {
   }
 }
 
+// The readers convert eight pixels at a time; every colour, in every place of such a run, meets the model.
+TEST(CanvasReaders, TakeEveryColourToTheForwardForm) {
+  constexpr int kSide = 256;
+  constexpr UTIL_RECT kRow{0, 0, kSide * kSide + 3, 1};
+  Bytes pixels(4 * kRow.width);
+  QXBITMAP source{kArgbMode, kRow.width, 1};
+  source.planes[0] = {static_cast<uint32_t>(pixels.size()), pixels.data()};
+  for (int red = 0; red < kSide; ++red) {
+    for (int i = 0; i < kRow.width; ++i) {
+      const Color color{i % kSide, red, i / kSide % kSide, (i + red) % kSide};
+      std::ranges::copy(color, pixels.begin() + 4 * i);
+    }
+    const Bytes block = readBlock(source, kAyuvMode, kRow, 1);
+    for (int i = 0; i < kRow.width; ++i) {
+      const Color color{pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2], pixels[4 * i + 3]};
+      const Color want = forward(color);
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), block.begin() + 4 * i)) << "at " << i << " of red " << red;
+    }
+  }
+}
+
 TEST(CanvasWriters, PackEveryRgbLayoutAndTouchNothingElse) {
   constexpr UTIL_RECT kRect{3, 1, 37, 2};
   for (const RgbLayout& layout : kRgbLayouts) {

@@ -66,6 +66,27 @@ TEST(Effects, BrightnessRunsFromBlackToWhite) {
   }
 }
 
+// Each percent of brightness moves luma 2.55 levels in 256 of its way to white (or black), and chroma as far toward
+// neutral; every level, at every percent, against that rule.
+TEST(Effects, BrightnessMovesEveryLevelByItsRule) {
+  for (int percent = -100; percent <= 100; ++percent) {
+    SCOPED_TRACE(percent);
+    const Editor session(ramp(), kAyuv);
+    ASSERT_OK(brighten(session,
+                       std::clamp((static_cast<float>(percent) + (percent < 0 ? -0.25f : 0.25f)) / 100, -1.0f, 1.0f)));
+    const Picture result = pixelsOf(session, kAyuv);
+    const int k = percent * 167117 >> 16;
+    for (int level = 0; level < 256; ++level) {
+      const int luma = level + ((k > 0 ? 255 - level : level) * k >> 8);
+      const int toNeutral = (128 - level) * k >> 8;
+      const int chroma = k > 0 ? level + toNeutral : level - toNeutral;
+      ASSERT_EQ((std::array<int, 3>{result.at(level, 0, 1), result.at(level, 0, 2), result.at(level, 0, 3)}),
+                (std::array{luma, chroma, chroma}))
+          << "at level " << level;
+    }
+  }
+}
+
 TEST(Effects, ExposureFollowsItsGammaCurve) {
   EXPECT_EQ(exposed(0, ORBA_EXPOSURE_GAMMA), ramp().channel(0));
   for (const auto& [exposure, gamma] : {std::pair{-0.5f, 0.5}, {0.05f, 1.05}, {0.5f, 4}, {1.5f, 11}}) {

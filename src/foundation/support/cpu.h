@@ -12,8 +12,16 @@ namespace fotoquel {
 
 bool cpuHasAvx2();
 
+// Kept out of GCC's analyses across functions, which once took a kernel that returns nothing for a call without
+// effects, and dropped it. Clang has no such analyses to turn off.
+#if __has_cpp_attribute(gnu::noipa)
+#define FOTOQUEL_NO_IPA gnu::noipa
+#else
+#define FOTOQUEL_NO_IPA
+#endif
+
 template <class Kernel>
-[[gnu::target("avx2,bmi,bmi2,lzcnt"), gnu::flatten]] auto runWithAvx2(Kernel kernel) {
+[[gnu::target("avx2,bmi,bmi2,lzcnt"), gnu::flatten, FOTOQUEL_NO_IPA]] auto runWithAvx2(Kernel kernel) {
   return kernel();
 }
 

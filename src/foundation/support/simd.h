@@ -95,6 +95,18 @@ inline void transpose(std::array<I16x8, 8>& rows) {
   }
 }
 
+/// The same vector, which the optimiser may no longer take for a constant: a product by it stays one multiplication,
+/// which compilers would otherwise spell as shifts and adds that cost more.
+template <class Vector>
+Vector opaque(Vector vector) {
+#if defined(__ARM_NEON)
+  asm("" : "+w"(vector));
+#elif defined(__SSE2__)
+  asm("" : "+x"(vector));
+#endif
+  return vector;
+}
+
 namespace plain {
 
 /// Sixteen values, each clamped to 0..255.

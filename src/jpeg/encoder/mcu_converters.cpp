@@ -3,6 +3,7 @@
 #include "foundation/support/cpu.h"
 #include "jpeg/encoder/encoder.h"
 #include "pixel/color_forms.h"
+#include "pixel/word_lanes.h"
 
 namespace fotoquel {
 namespace {
@@ -10,37 +11,17 @@ namespace {
 using namespace simd;
 
 constexpr int kLanes = ZOLJPEG_BLOCK_SIDE;
+static_assert(kLanes == kWordLanes);
 
 /// The colour bytes of eight pixels, in their order in memory.
 using Channels = std::array<I16x8, 3>;
 
 Channels loadChannels(const uint8_t* pixels) {
-  U8x16 low = load<U8x16>(pixels);
-  U8x16 high = load<U8x16>(pixels + sizeof low);
-#pragma GCC unroll 3
-  for (int round = 0; round < 3; ++round) high = interleaveHigh(std::exchange(low, interleaveLow(low, high)), high);
-  return {widenHigh(low), widenLow(high), widenHigh(high)};
+  const WordLanes words = loadWordLanes(pixels);
+  return {words[1], words[2], words[3]};
 }
 
-/// toAyuv() in 16-bit lanes, bit for bit. Its weights sum to one for luma and to zero for chroma, so each result
-/// needs only the distances of red and blue from green.
-Channels toYuv(const Channels& rgb) {
-  constexpr int16_t kRedInLuma = 19595;
-  constexpr int16_t kBlueInLuma = 7471;
-  constexpr int16_t kRedInCb = 11056;
-  constexpr int16_t kBlueInCr = 5328;
-  constexpr uint16_t kHalf = 32768;
-  const I16x8 red = rgb[0] - rgb[1];
-  const I16x8 blue = rgb[2] - rgb[1];
-
-  const U16x8 redFraction = as<U16x8>(red) * kRedInLuma;
-  const U16x8 fraction = redFraction + as<U16x8>(blue) * kBlueInLuma;
-  // A comparison that holds is -1: one for the carry of the fractions, and one for rounding their sum.
-  const I16x8 luma = rgb[1] + multiplyHigh(red, I16x8{} + kRedInLuma) + multiplyHigh(blue, I16x8{} + kBlueInLuma) -
-                     (fraction < redFraction) - (fraction > kHalf);
-  return {luma, ((blue - scaleQ15<kRedInCb>(red)) >> 1) + kNeutralChroma,
-          ((red - scaleQ15<kBlueInCr>(blue)) >> 1) + kNeutralChroma};
-}
+Channels toYuv(const Channels& rgb) { return toYuvLanes(rgb[0], rgb[1], rgb[2]); }
 
 /// The sums of neighbouring lanes of sixteen that are not negative.
 I16x8 sumPairs(I16x8 left, I16x8 right) {
