@@ -19,8 +19,10 @@ ZOLERROR _getSourceRenderResult(const ORBA_SESSION& session) {
 void _onSessionRender(ORBA_SESSION& session) {
   session.dirty = false;
   for (const AnalyzeRecord& record : session.analyses) record.filter->slots.OnAnalyze = nullptr;
-  // A JPEG source has said its piece when its index was built.
-  if (baseapi_getVoskelSource(session) == nullptr) session.sourceRenderResult = _getSourceRenderResult(session);
+  // A JPEG source has said its piece when its index was built, unless its filter built the index in the render, as it
+  // does in a session that may use a thumbnail.
+  const ZOLERROR said = _getSourceRenderResult(session);
+  if (baseapi_getVoskelSource(session) == nullptr || said != ZOLERR_OK) session.sourceRenderResult = said;
 }
 
 RenderJob& jobIn(void* userData) { return *static_cast<RenderJob*>(userData); }
