@@ -173,5 +173,31 @@ TEST(CutJpeg, TheCorpusFileIsCompletedAndSaysSo) {
   }
 }
 
+// A caller's progress bar must neither reach its end long before the render does nor wait there.
+TEST(JpegRenders, TakeAboutTheStepsThatTheyEstimate) {
+  Bytes cut = encodeWithLibjpeg(scene(300, 200));
+  cut.resize(cut.size() / 2);
+  const Bytes files[] = {encodeWithLibjpeg(scene(1000, 700)),
+                         encodeWithLibjpeg(scene(1000, 700), {.progressive = true}), encodeWithLibjpeg(scene(40, 40)),
+                         encodeWithLibjpeg(scene(40, 40), {.progressive = true}), cut};
+  for (const Bytes& file : files) {
+    for (const Opening opening : kOpenings) {
+      const Opened session(file, opening);
+      for (const Road& road : kRoads) {
+        if (!road.stepped) continue;
+        SCOPED_TRACE(testing::Message() << file.size() << " bytes, " << road << ", opening "
+                                        << static_cast<int>(opening));
+        // The first render prepares the decoder, the second finds it prepared.
+        for (int again = 0; again < 2; ++again) {
+          const Rendered rendered = render(session, road);
+          ASSERT_EQ(rendered.result, ZOLERR_FINISHED);
+          EXPECT_LE(std::abs(int64_t{rendered.estimated} - rendered.taken) * 10, rendered.taken)
+              << rendered.estimated << " estimated, " << rendered.taken << " taken";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fotoquel::test
