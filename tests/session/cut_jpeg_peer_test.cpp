@@ -142,18 +142,21 @@ void expectLikeLibjpeg(const Picture& ours, std::span<const uint8_t> file) {
 TEST(CutJpeg, EveryRoadCompletesThePictureAndSaysSo) {
   const Picture picture = scene(96, 80);
   for (const bool progressive : {false, true}) {
-    Bytes file = encodeWithLibjpeg(picture, {.progressive = progressive});
-    file.resize(file.size() * 2 / 3);
-    for (const Opening opening : kOpenings) {
-      for (const Road& road : kRoads) {
-        SCOPED_TRACE(testing::Message() << (progressive ? "progressive, " : "baseline, ") << road << ", opening "
-                                        << static_cast<int>(opening));
-        const Opened session(file, opening);
-        for (int again = 0; again < 2; ++again) {
-          const Rendered rendered = render(session, road);
-          EXPECT_EQ(rendered.result, road.stepped ? ZOLERR_FINISHED : ZOLERR_OK);
-          EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_ENDED_EARLY);
-          if (!rendered.picture.bytes.empty()) expectLikeLibjpeg(rendered.picture, file);
+    const Bytes whole = encodeWithLibjpeg(picture, {.progressive = progressive});
+    // A progressive file cut in its first scans or in its last.
+    for (const size_t kept : {whole.size() / 3, whole.size() * 2 / 3}) {
+      const Bytes file(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(kept));
+      for (const Opening opening : kOpenings) {
+        for (const Road& road : kRoads) {
+          SCOPED_TRACE(testing::Message() << (progressive ? "progressive, " : "baseline, ") << kept << " bytes, "
+                                          << road << ", opening " << static_cast<int>(opening));
+          const Opened session(file, opening);
+          for (int again = 0; again < 2; ++again) {
+            const Rendered rendered = render(session, road);
+            EXPECT_EQ(rendered.result, road.stepped ? ZOLERR_FINISHED : ZOLERR_OK);
+            EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_ENDED_EARLY);
+            if (!rendered.picture.bytes.empty()) expectLikeLibjpeg(rendered.picture, file);
+          }
         }
       }
     }
@@ -182,12 +185,12 @@ TEST(JpegRenders, TakeAboutTheStepsThatTheyEstimate) {
                          encodeWithLibjpeg(scene(40, 40), {.progressive = true}), cut};
   for (const Bytes& file : files) {
     for (const Opening opening : kOpenings) {
-      const Opened session(file, opening);
       for (const Road& road : kRoads) {
         if (!road.stepped) continue;
         SCOPED_TRACE(testing::Message() << file.size() << " bytes, " << road << ", opening "
                                         << static_cast<int>(opening));
         // The first render prepares the decoder, the second finds it prepared.
+        const Opened session(file, opening);
         for (int again = 0; again < 2; ++again) {
           const Rendered rendered = render(session, road);
           ASSERT_EQ(rendered.result, ZOLERR_FINISHED);
