@@ -57,12 +57,20 @@ ZOLERROR startPreparing(RegionAdapter& adapter) {
   return ZOLERR_OK;
 }
 
+// The decoder's own estimate while it is being prepared; otherwise the one step that says it is ready, or failed.
+ZOLERROR estimatePreparation(void* context, uint32_t* steps) {
+  const RegionAdapter& adapter = *static_cast<const RegionAdapter*>(context);
+  *steps = adapter.state == State::kPreparing ? voskel_getPrepareDecoderIterCount(adapter.decoder.get()) : 1;
+  return ZOLERR_OK;
+}
+
 template <class Kind>
 ZOLERROR prepare(QXREGIONDEC* regionDec, ZOLITERATOR** iterator, void*) {
   RegionAdapter& adapter = of(regionDec);
   if (adapter.parent.state == JpegDecoderAdapter::State::kFailed) return ZOLERR_FAILED;
   if (!adapter.decoder) ZOL_TRY(startPreparing<Kind>(adapter));
-  return createStepIterator<prepareStep<Kind>>(adapter, iterator);
+  const auto step = [](void* context, uint32_t*) { return prepareStep<Kind>(*static_cast<RegionAdapter*>(context)); };
+  return zoliterator_create(iterator, step, estimatePreparation, nullptr, nullptr, nullptr, &adapter);
 }
 
 void destroyAdapter(QXREGIONDEC* regionDec) { of(regionDec).~RegionAdapter(); }

@@ -19,9 +19,14 @@ ZOLERROR _getSourceRenderResult(const ORBA_SESSION& session) {
 void _onSessionRender(ORBA_SESSION& session) {
   session.dirty = false;
   for (const AnalyzeRecord& record : session.analyses) record.filter->slots.OnAnalyze = nullptr;
-  // A JPEG source has said its piece when its index was built.
-  if (baseapi_getVoskelSource(session) == nullptr) session.sourceRenderResult = _getSourceRenderResult(session);
+  // A JPEG source has said its piece when its index was built, unless its filter built the index in the render, as it
+  // does in a session that may use a thumbnail.
+  const ZOLERROR said = _getSourceRenderResult(session);
+  if (baseapi_getVoskelSource(session) == nullptr || said != ZOLERR_OK) session.sourceRenderResult = said;
 }
+
+// The sequential decoder decodes a baseline picture, the only kind that takes the direct path, in one call.
+constexpr uint32_t kDirectDecodeSteps = 1;
 
 RenderJob& jobIn(void* userData) { return *static_cast<RenderJob*>(userData); }
 
@@ -62,6 +67,7 @@ ZOLERROR RenderJob::runDirect(ORBA_SESSION& session, ZOLITERATOR** iterator, Dir
   return run(session, iterator, [&](RenderJob& job) -> ZOLERROR {
     job.phase_ = Phase::kDirect;
     job.direct_ = std::move(decode);
+    job.estimatedSteps_ = kDirectDecodeSteps;
     session.sourceRenderResult = ZOLERR_OK;
     return ZOLERR_OK;
   });
@@ -88,6 +94,10 @@ ZOLERROR RenderJob::beginGraph(ORBA_SESSION& session) {
   } else if (!ZOL_FAILED(qxsessionsource_getRegionDec(session.input.source.get(), &regions))) {
     ZOL_TRY(qxregiondec_prepare(regions, preparation_.receive()));
     phase_ = Phase::kPreparingRegions;
+    // Even a prepared decoder takes a step to say so.
+    uint32_t preparing = 0;
+    if (ZOL_FAILED(zoliterator_estimateCount(preparation_.get(), &preparing))) preparing = 0;
+    estimatedSteps_ += std::max(preparing, 1u);
   }
 
   MHA_FILTER* source = _getSessionSource(session);

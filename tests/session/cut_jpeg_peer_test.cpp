@@ -1,0 +1,206 @@
+// JPEG files whose data stop early, and the progress of JPEG renders, on every road by which a session renders one.
+#include <cstdlib>
+#include <functional>
+
+#include "tests/session/session_rig.h"
+#include "tests/support/jpeg_peer.h"
+
+namespace fotoquel::test {
+namespace {
+
+constexpr UTIL_COLORMODE kAyuv = UTIL_COLORMODE_AYUV4444;
+constexpr int kLuma = 1;
+constexpr int kBand = 16;  // The MCU rows of 4:2:0.
+
+enum class Opening { kBuffer, kFile, kDecoder, kThumbnailMode };
+
+/// A session over a JPEG file, opened as a caller may open one.
+class Opened {
+ public:
+  Opened(const Bytes& file, Opening opening) : input_(file), file_(file) {
+    switch (opening) {
+      case Opening::kBuffer: EXPECT_OK(orba_newSessionWithBuffer(input_.buffer(), kJpeg, session_.receive())); break;
+      case Opening::kFile: EXPECT_OK(orba_newSessionWithFile(file_.path(), kJpeg, session_.receive())); break;
+      case Opening::kDecoder:
+        EXPECT_OK(orba_createDecoderFromFormat(input_.stream(), kJpeg, decoder_.receive()));
+        EXPECT_OK(orba_createSessionFromDecoder(decoder_.get(), session_.receive()));
+        break;
+      case Opening::kThumbnailMode: openWithThumbnail(); break;
+    }
+  }
+
+  operator ORBA_SESSION*() const { return session_.get(); }
+
+ private:
+  static constexpr ORBA_IMAGEFORMAT kJpeg = ORBA_IMAGEFORMAT_JPEG;
+
+  // A thumbnail too small to serve a render of the picture's size, so that the main decoder is prepared in the render.
+  void openWithThumbnail() {
+    QXSESSIONSOURCE* source = nullptr;
+    ASSERT_OK(qxsessionsourcevoskel_create(input_.stream(), &source));
+    ASSERT_OK(xmif_createSessionFromSource(source, session_.receive()));
+    QXSESSIONSOURCEVOSKEL_DREL drel{};
+    ASSERT_OK(voskel_createDecoder(thumbnail_.stream(), nullptr, 1, &drel.thumbnailDecoder));
+    ASSERT_OK(voskel_prepareDecoder(drel.thumbnailDecoder, nullptr));
+    void* context = nullptr;
+    ASSERT_OK(qxsessionsource_interfaceContext(source, QXSESSIONSOURCEVOSKEL_IID, &context));
+    ASSERT_OK(qxsessionsourcevoskel_setInternalDrelObject(static_cast<QXSESSIONSOURCEVOSKEL*>(context), &drel));
+    ASSERT_OK(orba_uthSetJpegDecodeMode(session_.get(), ORBA_DECODE_THUMBNAIL));
+  }
+
+  Input input_;
+  Input thumbnail_{jpegOf(Editor(scene(16, 16)))};
+  TempFile file_;
+  Owned<QXDECODER, qxdecoder_destroy> decoder_;
+  OwnedSession session_;
+};
+
+enum class Target { kOwnSize, kHalfSize, kBitmap, kJpeg, kScreen };
+
+struct Road {
+  Target target;
+  bool stepped;
+};
+
+constexpr Road kRoads[] = {{Target::kOwnSize, false}, {Target::kOwnSize, true}, {Target::kHalfSize, true},
+                           {Target::kBitmap, false},  {Target::kJpeg, false},   {Target::kJpeg, true},
+                           {Target::kScreen, false},  {Target::kScreen, true}};
+
+std::ostream& operator<<(std::ostream& out, const Road& road) {
+  constexpr const char* kNames[] = {"raw at its size", "raw at half its size", "bitmap", "JPEG", "screen"};
+  return out << kNames[static_cast<int>(road.target)] << (road.stepped ? ", stepped" : "");
+}
+
+/// What a render left: the result of the call (or of the iterator's last step), the AYUV picture of a render at the
+/// picture's own size, and for a stepped render the steps that the iterator estimated and took.
+struct Rendered {
+  ZOLERROR result = ZOLERR_FAILED;
+  Picture picture;
+  uint32_t estimated = 0;
+  uint32_t taken = 0;
+};
+
+Rendered render(ORBA_SESSION* session, const Road& road) {
+  const UTIL_SIZE size = currentSize(session);
+  Rendered rendered;
+  rendered.picture = Picture{size.width, size.height};
+  Picture half{size.width / 2, size.height / 2}, screenPixels{80, 60};
+  ImageOver own(rendered.picture, kAyuv), reduced(half, kAyuv);
+  const QXBITMAP bitmap = rendered.picture.view(kAyuv);
+  UTIL_BUFFER screenBuffer{static_cast<uint32_t>(screenPixels.bytes.size()), screenPixels.bytes.data()};
+  OwnedScreen screen;
+  const Output encoded;
+  OwnedIterator iterator;
+  ZOLITERATOR** handle = road.stepped ? iterator.receive() : nullptr;
+
+  ZOLERROR& result = rendered.result;
+  switch (road.target) {
+    case Target::kOwnSize: result = orba_renderAsRawToBuffer(session, &own.image, ORBA_OUTPUT_FIT, handle); break;
+    case Target::kHalfSize: result = orba_renderAsRawToBuffer(session, &reduced.image, ORBA_OUTPUT_FIT, handle); break;
+    case Target::kBitmap: result = orba_renderToBitmap(session, &bitmap, ORBA_OUTPUT_FIT); break;
+    case Target::kJpeg: result = renderJpeg(session, encoded.stream(), handle); break;
+    case Target::kScreen:
+      result = orba_createScreen(session, screenPixels.width, screenPixels.height, UTIL_COLORMODE_ARGB8888,
+                                 &screenBuffer, screen.receive());
+      if (!ZOL_FAILED(result)) result = orba_renderScreen(screen.get(), handle);
+      break;
+  }
+  if (road.stepped && !ZOL_FAILED(result)) {
+    result = runToEnd(iterator);
+    EXPECT_OK(orba_estimateIterationCount(iterator.get(), &rendered.estimated));
+    EXPECT_OK(orba_getCurIterationCount(iterator.get(), &rendered.taken));
+  }
+  iterator.reset();
+  if (road.target != Target::kOwnSize && road.target != Target::kBitmap) rendered.picture = {};
+  return rendered;
+}
+
+constexpr Opening kOpenings[] = {Opening::kBuffer, Opening::kFile, Opening::kDecoder, Opening::kThumbnailMode};
+
+Picture lumaOf(const Picture& ayuv) { return ayuv.channel(kLuma); }
+
+// Where libjpeg runs out of data it decodes the MCUs that it has and fills the rest with 128. The sequential decode
+// of the direct path hands on whole MCU rows only, and the random-access decoder leaves out an MCU cut short, so in
+// the MCU row where the data stop the two may differ; everywhere else they agree.
+void expectLikeLibjpeg(const Picture& ours, std::span<const uint8_t> file) {
+  const Picture theirs = lumaOf(decodeWithLibjpeg(file).picture);
+  ASSERT_EQ(theirs.bytes.size(), ours.bytes.size() / 4);
+  const auto isFilled = [&](int band) {
+    const Picture rows = theirs.crop({0, band * kBand, theirs.width, std::min(kBand, theirs.height - band * kBand)});
+    return std::ranges::all_of(rows.bytes, [](uint8_t level) { return level == 128; });
+  };
+  const int bands = (theirs.height + kBand - 1) / kBand;
+  int stop = 0;
+  while (stop < bands && !isFilled(stop)) ++stop;
+  for (int band = 0; band < bands; ++band) {
+    if (band == stop - 1 && stop < bands) continue;
+    const UTIL_RECT rows{0, band * kBand, theirs.width, std::min(kBand, theirs.height - band * kBand)};
+    EXPECT_LE(maxDifference(lumaOf(ours).crop(rows).bytes, theirs.crop(rows).bytes), 4) << "MCU row " << band;
+  }
+}
+
+TEST(CutJpeg, EveryRoadCompletesThePictureAndSaysSo) {
+  const Picture picture = scene(96, 80);
+  for (const bool progressive : {false, true}) {
+    const Bytes whole = encodeWithLibjpeg(picture, {.progressive = progressive});
+    // A progressive file cut in its first scans or in its last.
+    for (const size_t kept : {whole.size() / 3, whole.size() * 2 / 3}) {
+      const Bytes file(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(kept));
+      for (const Opening opening : kOpenings) {
+        for (const Road& road : kRoads) {
+          SCOPED_TRACE(testing::Message() << (progressive ? "progressive, " : "baseline, ") << kept << " bytes, "
+                                          << road << ", opening " << static_cast<int>(opening));
+          const Opened session(file, opening);
+          for (int again = 0; again < 2; ++again) {
+            const Rendered rendered = render(session, road);
+            EXPECT_EQ(rendered.result, road.stepped ? ZOLERR_FINISHED : ZOLERR_OK);
+            EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_ENDED_EARLY);
+            if (!rendered.picture.bytes.empty()) expectLikeLibjpeg(rendered.picture, file);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CutJpeg, TheCorpusFileIsCompletedAndSaysSo) {
+  SKIP_WITHOUT_CORPUS();
+  const Bytes file = readFile(corpusPath("jpeg/wild/incomplete_image.jpg"));
+  for (const Road& road : {Road{Target::kOwnSize, false}, Road{Target::kBitmap, false}}) {
+    SCOPED_TRACE(road);
+    const Opened session(file, Opening::kBuffer);
+    const Rendered rendered = render(session, road);
+    EXPECT_EQ(rendered.result, ZOLERR_OK);
+    EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_ENDED_EARLY);
+    expectLikeLibjpeg(rendered.picture, file);
+  }
+}
+
+// A caller's progress bar must neither reach its end long before the render does nor wait there.
+TEST(JpegRenders, TakeAboutTheStepsThatTheyEstimate) {
+  Bytes cut = encodeWithLibjpeg(scene(300, 200));
+  cut.resize(cut.size() / 2);
+  const Bytes files[] = {encodeWithLibjpeg(scene(1000, 700)),
+                         encodeWithLibjpeg(scene(1000, 700), {.progressive = true}), encodeWithLibjpeg(scene(40, 40)),
+                         encodeWithLibjpeg(scene(40, 40), {.progressive = true}), cut};
+  for (const Bytes& file : files) {
+    for (const Opening opening : kOpenings) {
+      for (const Road& road : kRoads) {
+        if (!road.stepped) continue;
+        SCOPED_TRACE(testing::Message() << file.size() << " bytes, " << road << ", opening "
+                                        << static_cast<int>(opening));
+        // The first render prepares the decoder, the second finds it prepared.
+        const Opened session(file, opening);
+        for (int again = 0; again < 2; ++again) {
+          const Rendered rendered = render(session, road);
+          ASSERT_EQ(rendered.result, ZOLERR_FINISHED);
+          EXPECT_LE(std::abs(int64_t{rendered.estimated} - rendered.taken) * 10, rendered.taken)
+              << rendered.estimated << " estimated, " << rendered.taken << " taken";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fotoquel::test
