@@ -283,7 +283,7 @@ TEST(Fusion, GivesTheSameBytesOnEveryProcessor) {
 Grids fuseInterleaved(const Bracket& bracket) {
   const Grid& luma = bracket.exposures[0].yuv[0];
   const Grid& chroma = bracket.exposures[0].yuv[1];
-  const auto pairRow = static_cast<ptrdiff_t>(2 * chroma.width);
+  const ptrdiff_t pairRow = 2 * static_cast<ptrdiff_t>(chroma.width);
   std::vector<Bytes> lumas, pairs;
   for (const Exposure& exposure : bracket.exposures) {
     lumas.emplace_back(exposure.yuv[0].samples.begin(), exposure.yuv[0].samples.end());
