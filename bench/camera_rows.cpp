@@ -1,6 +1,7 @@
 // The camera's work: an HDR capture of a bracket, and the default denoise of a frame. The bracket is the photograph at
 // -2, 0 and +2 stops, each frame shifted by a few pixels, at a half, the same and twice its sides.
 #include <fotoquel/camera/front_end.h>
+#include <malloc.h>
 #include <png.h>
 
 #include <cmath>
@@ -117,6 +118,10 @@ void oursHdr(benchmark::State& state, const Photo& photo, double scale) {
   std::vector<uint8_t> picture(exposures[0].size());
   int64_t peak = 0, resident = 0;
   for (auto _ : state) {
+    // Pages that the heap keeps from earlier rows would be touched again without growing the resident set.
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
     const ResidentPeak touched;
     const HeapPeak heap;
     android::Fotoquel fotoquel;
@@ -248,20 +253,20 @@ void registerCameraRows(const Photo& photo) {
     return std::to_string(scaledSide(photo.width, scale)) + " x " + std::to_string(scaledSide(photo.height, scale));
   };
   addRow({"HDR capture: modes 0, 0, 0, 1 (640 x 480), 2, with the contrast step", "hdr_capture/fotoquel",
-          "hdr_capture/enfuse", "enfuse", 0.1, "at most 1/10"});
+          "hdr_capture/enfuse", "enfuse", 1.0 / 25, "at most 1/25"});
   addRow({"the same", "hdr_capture/fotoquel", "hdr_capture/opencv", "OpenCV AlignMTB, MergeMertens", 1.0, ""});
-  addRow({"its peak heap beyond the three frames", "hdr_capture/fotoquel", "", "", 14, "at most 14 bytes a pixel",
-          "B/px", "bytes_per_pixel"});
-  addRow({"its peak resident set beyond them", "hdr_capture/fotoquel", "", "", 14, "at most 14 bytes a pixel", "B/px",
+  addRow({"its peak heap beyond the three frames", "hdr_capture/fotoquel", "", "", 6, "at most 6 bytes a pixel", "B/px",
+          "bytes_per_pixel"});
+  addRow({"its peak resident set beyond them", "hdr_capture/fotoquel", "", "", 6, "at most 6 bytes a pixel", "B/px",
           "resident_per_pixel"});
   addRow({"its peak heap, in all", "hdr_capture/fotoquel", "hdr_capture/enfuse", "enfuse (resident)", 1.0, "", "MB",
           "peak_MB"});
   addRow({"the same", "hdr_capture/fotoquel", "hdr_capture/opencv", "OpenCV (heap)", 1.0, "", "MB", "peak_MB"});
   for (const auto& [name, scale] : {std::pair{"hdr_capture_quarter", 0.5}, std::pair{"hdr_capture_fourfold", 2.0}}) {
     addRow({"HDR capture at " + sides(scale), name, "", "", 0, "", "ms"});
-    addRow({"its peak heap beyond the three frames", name, "", "", 14, "at most 14 bytes a pixel", "B/px",
+    addRow({"its peak heap beyond the three frames", name, "", "", 6, "at most 6 bytes a pixel", "B/px",
             "bytes_per_pixel"});
-    addRow({"its peak resident set beyond them", name, "", "", 14, "at most 14 bytes a pixel", "B/px",
+    addRow({"its peak resident set beyond them", name, "", "", 6, "at most 6 bytes a pixel", "B/px",
             "resident_per_pixel"});
   }
   addRow({"default denoise (`handleAutoEnhance`)", "denoise/fotoquel", "denoise/opencv",

@@ -37,6 +37,7 @@ constexpr size_t kDebugMarkBytes = 40;
 
 int rawIndex = 0;  // The slot of the next exposure.
 const android::QVD_PP* captureOwner = nullptr;
+bool outputInBuffer = false;  // Whether qvdOutputImage is the camera's buffer of the full picture.
 
 /// An image over a camera frame whose chroma follows its luma, read in place. Its buffer record holds the camera's
 /// pixels until the capture is released, which takes them back before the image goes.
@@ -88,6 +89,7 @@ void releaseCapture() {
   }
   if (qvdOutputImage != nullptr) {
     __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: destroy qvdOutputImage");
+    if (std::exchange(outputInBuffer, false)) qvdOutputImage->buffer->data = nullptr;
     orba_destroyImage(std::exchange(qvdOutputImage, nullptr));
   }
   rawIndex = 0;
@@ -147,8 +149,10 @@ QXHDR2* fusionOf(android::QVD_PP& owner) {
   return nullptr;
 }
 
-ZOLERROR createResultImage(int32_t width, int32_t height, ZOLIMAGE** image) {
-  const ZOLERROR result = createFrameImage(width, height, image);
+/// The image of a fused picture: over the camera's buffer when one is given, else of its own.
+ZOLERROR createResultImage(int32_t width, int32_t height, uint8_t* buffer, ZOLIMAGE** image) {
+  const ZOLERROR result =
+      buffer != nullptr ? createImageOver(buffer, width, height, image) : createFrameImage(width, height, image);
   if (ZOL_FAILED(result)) {
     __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: create output image failed, res: %d", result);
   }
@@ -166,7 +170,7 @@ void renderPostview(android::QVD_PP& owner, unsigned char* buffer, const android
   QXHDR2* const hdr = fusionOf(owner);
   if (hdr == nullptr) return;
   orba_destroyImage(std::exchange(qvdHDRPostviewImage, nullptr));
-  if (ZOL_FAILED(createResultImage(size.width, size.height, &qvdHDRPostviewImage)) ||
+  if (ZOL_FAILED(createResultImage(size.width, size.height, nullptr, &qvdHDRPostviewImage)) ||
       ZOL_FAILED(setExtendedOptions(hdr))) {
     releaseCapture();
     return;
@@ -204,7 +208,22 @@ ZOLERROR fullRenderSize(QXHDR2* hdr, const android::hdr_data_type& request, UTIL
   return ZOLERR_OK;
 }
 
+/// Whether a picture of `size` written from `buffer` would overlap an exposure, which the render reads to its end.
+bool overlapsExposure(const uint8_t* buffer, UTIL_SIZE size) {
+  const auto start = reinterpret_cast<uintptr_t>(buffer);
+  const uint64_t luma = sizeProduct(size.width, size.height);
+  const uintptr_t end = start + static_cast<uintptr_t>(luma + luma / 2);
+  return std::ranges::any_of(qvdHDRSrcImage, [&](const ZOLIMAGE* image) {
+    if (image == nullptr) return false;
+    const auto pixels = reinterpret_cast<uintptr_t>(image->buffer->data);
+    return pixels < end && start < pixels + frameBytes(*image);
+  });
+}
+
 /// Writes the fused picture into the buffer and its size into the request. The capture ends either way.
+///
+/// The fusion writes straight into the buffer unless the buffer holds an exposure; it allocates all that it needs
+/// and asks for every map before it writes, so a failed render leaves the buffer as it was.
 void renderFullPicture(android::QVD_PP& owner, unsigned char* buffer, android::hdr_data_type& request) {
   rawIndex = 0;
   if (beyondImageLimit(kQvdTag, "[HDR] @ handleHDRPicture: picture size", request.pictureWidth,
@@ -215,7 +234,11 @@ void renderFullPicture(android::QVD_PP& owner, unsigned char* buffer, android::h
   if (hdr == nullptr) return;
   UTIL_SIZE size;
   ZOLERROR result = fullRenderSize(hdr, request, size);
-  if (!ZOL_FAILED(result)) result = createResultImage(size.width, size.height, &qvdOutputImage);
+  outputInBuffer = !ZOL_FAILED(result) && buffer != nullptr && !overlapsExposure(buffer, size);
+  if (!ZOL_FAILED(result)) {
+    result = createResultImage(size.width, size.height, outputInBuffer ? buffer : nullptr, &qvdOutputImage);
+  }
+  if (ZOL_FAILED(result)) outputInBuffer = false;
   if (!ZOL_FAILED(result)) result = setExtendedOptions(hdr);
   if (!ZOL_FAILED(result) && ZOL_FAILED(result = qxhdr2_renderToImage(hdr, qvdOutputImage))) {
     __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: render Raw failed, res: %d", result);
@@ -223,7 +246,7 @@ void renderFullPicture(android::QVD_PP& owner, unsigned char* buffer, android::h
   if (!ZOL_FAILED(result)) {
     __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: [KPI] after hdr render full image");
     if (buffer != nullptr) {
-      std::memcpy(buffer, qvdOutputImage->buffer->data, frameBytes(*qvdOutputImage));
+      if (!outputInBuffer) std::memcpy(buffer, qvdOutputImage->buffer->data, frameBytes(*qvdOutputImage));
       if (propertyNumber("persist.camera.hdr.debug") != 0) {
         // A dark bar in the chroma tells a debugging render.
         uint8_t* const chroma = buffer + sizeProduct(size.width, size.height);

@@ -278,6 +278,56 @@ TEST(Fusion, GivesTheSameBytesOnEveryProcessor) {
   EXPECT_EQ(hashOfGrids(expected), 904586440340064874u);
 }
 
+/// Fuses over the first exposure as fuse() does, but with the chroma of every exposure and of the result interleaved,
+/// V before U as the camera's frames have it; gives the planes back apart.
+Grids fuseInterleaved(const Bracket& bracket) {
+  const Grid& luma = bracket.exposures[0].yuv[0];
+  const Grid& chroma = bracket.exposures[0].yuv[1];
+  const ptrdiff_t pairRow = 2 * static_cast<ptrdiff_t>(chroma.width);
+  std::vector<Bytes> lumas, pairs;
+  for (const Exposure& exposure : bracket.exposures) {
+    lumas.emplace_back(exposure.yuv[0].samples.begin(), exposure.yuv[0].samples.end());
+    Bytes& vu = pairs.emplace_back();
+    for (size_t i = 0; i < chroma.samples.size(); ++i) {
+      vu.insert(vu.end(),
+                {static_cast<uint8_t>(exposure.yuv[2].samples[i]), static_cast<uint8_t>(exposure.yuv[1].samples[i])});
+    }
+  }
+  const auto planesOf = [&](size_t e) -> YuvPlanes<uint8_t> {
+    return {Plane<uint8_t>{lumas[e].data(), luma.width, luma.height, luma.width},
+            {pairs[e].data() + 1, chroma.width, chroma.height, pairRow, 2},
+            {pairs[e].data(), chroma.width, chroma.height, pairRow, 2}};
+  };
+  std::vector<YuvPlanes<const uint8_t>> views;
+  for (size_t e = 0; e < lumas.size(); ++e) {
+    const YuvPlanes<uint8_t> planes = planesOf(e);
+    views.push_back({planes[0], planes[1], planes[2]});
+  }
+  const FusionMaps maps{&bracket, writeMapRow<&Exposure::weight>,
+                        bracket.textureLevels < 0 ? nullptr : writeMapRow<&Exposure::ghost>,
+                        static_cast<uint32_t>(bracket.textureLevels)};
+  EXPECT_OK(fuseExposures(views, maps, planesOf(0)));
+  Grids fused{luma, chroma, chroma};
+  std::ranges::copy(lumas[0], fused[0].samples.begin());
+  for (size_t i = 0; i < chroma.samples.size(); ++i) {
+    fused[2].samples[i] = pairs[0][2 * i];
+    fused[1].samples[i] = pairs[0][2 * i + 1];
+  }
+  return fused;
+}
+
+// Chroma of few levels is reduced whole by the seven-tap kernel; of more, a few rows at a time.
+TEST(Fusion, InterleavedChromaFusesAsPlanarChroma) {
+  for (const auto& [width, height, textureLevels] :
+       {std::array{300, 262, 5}, {301, 263, -1}, {258, 257, 9}, {40, 30, 2}, {71, 29, -1}, {16, 16, 1}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height << ", " << textureLevels);
+    const Bracket bracket = bracketOf({width, height}, textureLevels);
+    Frame planar(bracket.exposures[0].yuv);
+    ASSERT_OK(fuse(bracket, planar));
+    EXPECT_EQ(fuseInterleaved(bracket), planar.grids());
+  }
+}
+
 TEST(Fusion, SurvivesEveryFailedAllocation) {
   const Bracket bracket = bracketOf({40, 32}, 2);
   failEachAllocation([&] {

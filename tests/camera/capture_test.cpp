@@ -148,6 +148,33 @@ TEST(Capture, ExposuresInPlaceAndCopiedGiveTheSamePicture) {
   EXPECT_GT(inPlace.outWidth, 0);
 }
 
+// The fusion writes straight into the buffer of the full picture. A camera service may hand back the buffer of an
+// exposure that is read in place, and the picture must come out as it does in a buffer of its own.
+TEST(Capture, APictureAskedForOverAnExposureIsTheSameAsInABufferOfItsOwn) {
+  android::Fotoquel fotoquel;
+  const Result fresh = capture(fotoquel, shakenBracket());
+  ASSERT_GT(fresh.outWidth, 0);
+  const auto pictureBytes = static_cast<size_t>(fresh.outWidth) * fresh.outHeight * 3 / 2;
+  for (const int slot : {0, 1, 2}) {
+    Bracket bracket = shakenBracket();
+    addExposures(fotoquel, bracket);
+    Bytes postview(fresh.postview.size());
+    android::hdr_data_type request{.mode = android::HDR_MODE_POSTVIEW,
+                                   .postviewWidth = kPostviewWidth,
+                                   .postviewHeight = kPostviewHeight,
+                                   .pictureWidth = kWidth,
+                                   .pictureHeight = kHeight};
+    fotoquel.handleHDRPicture(postview.data(), &request);
+    request.mode = android::HDR_MODE_FULL_PICTURE;
+    fotoquel.handleHDRPicture(bracket.frames[slot].data(), &request);
+    EXPECT_EQ(request.outWidth, fresh.outWidth) << "over exposure " << slot;
+    EXPECT_EQ(request.outHeight, fresh.outHeight) << "over exposure " << slot;
+    EXPECT_TRUE(std::ranges::equal(std::span(bracket.frames[slot].bytes).first(pictureBytes),
+                                   std::span(fresh.picture).first(pictureBytes)))
+        << "over exposure " << slot;
+  }
+}
+
 TEST(Capture, AShiftOfOverATenthOfASideGivesNoPicture) {
   Bracket bracket = {{exposure(-2, 0, 0), exposure(0, 20, 0), exposure(2, -20, 0)}};
   android::Fotoquel fotoquel;

@@ -184,5 +184,49 @@ TEST(Merge, PreviewGoesStraightIntoCameraFramesAndIsFittedIntoOthers) {
   }
 }
 
+/// Weights from the chroma of the views, as a table of the caller's may take them.
+ZOLERROR chromaWellness(void*, const QXIMAGEMERGE_VIEW* view, uint32_t, QXBITMAP* weight) {
+  const Plane<const uint8_t> u = planeOf(*view, 1), v = planeOf(*view, 2);
+  const Plane<uint8_t> out = planeOf(*weight);
+  for (int y = 0; y < view->height; ++y) {
+    for (int x = 0; x < view->width; ++x)
+      out.at(x, y) = static_cast<uint8_t>((u.at(x / 2, y / 2) + 2 * v.at(x / 2, y / 2)) / 3);
+  }
+  return ZOLERR_OK;
+}
+
+constexpr QXIMAGEMERGE_WELLNESSIF kChromaTable{chromaWellness, nullptr, nullptr, nullptr, nullptr};
+
+// Semi-planar sources are read in place and a semi-planar picture is written directly, but a table that is not the
+// library's own still sees planar chroma: every layout of sources and result gives the picture of planar ones.
+TEST(Merge, FusesEveryLayoutAlikeAndShowsTablesPlanarChroma) {
+  constexpr UTIL_COLORMODE kModes[] = {UTIL_COLORMODE_YUV420P, UTIL_COLORMODE_YUV420SP, UTIL_COLORMODE_YVU420SP};
+  const std::initializer_list<UTIL_POINT> offsets{{0, 0}, {3, -2}, {-4, 5}};
+  for (const QXIMAGEMERGE_WELLNESSIF* table : {&hdr2interface_3im_linear, &kChromaTable}) {
+    ShiftedBracket planar(98, 70, offsets, UTIL_COLORMODE_YUV420P);
+    OwnedMerge reference = planar.merge(*table);
+    const UTIL_SIZE size = renderSize(reference.get());
+    Frame expected(size.width, size.height);
+    ASSERT_OK(qximagemerge_renderToImage(reference.get(), expected.image()));
+    for (const UTIL_COLORMODE sources : kModes) {
+      for (const UTIL_COLORMODE result : kModes) {
+        SCOPED_TRACE(testing::Message() << (table == &kChromaTable ? "chroma weights, " : "") << "sources " << sources
+                                        << ", result " << result);
+        ShiftedBracket bracket(98, 70, offsets, sources);
+        OwnedMerge merge = bracket.merge(*table);
+        Frame fused(size.width, size.height, result);
+        ASSERT_OK(qximagemerge_renderToImage(merge.get(), fused.image()));
+        ASSERT_TRUE(std::ranges::equal(fused.luma(), expected.luma()));
+        for (int y = 0; y < size.height / 2; ++y) {
+          for (int x = 0; x < size.width / 2; ++x) {
+            ASSERT_EQ(fused.u(x, y), expected.u(x, y)) << x << ", " << y;
+            ASSERT_EQ(fused.v(x, y), expected.v(x, y)) << x << ", " << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fotoquel::test

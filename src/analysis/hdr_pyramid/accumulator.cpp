@@ -1,5 +1,4 @@
 // Exposure fusion one exposure at a time, into stored sums.
-#include "analysis/hdr_pyramid/accumulator.h"
 #include "analysis/hdr_pyramid/bands.h"
 #include "fotoquel/analysis/hdr_pyramid.h"
 
@@ -141,19 +140,6 @@ ZOLERROR addWeighted(const QXBITMAP& exposure, const QXBITMAPPYRAMID& weights, Z
 }
 
 }  // namespace
-
-ZOLERROR fotoquel::addLaplacianPyramidReusingMask(const QXBITMAP* exposure, QXBITMAP* mask, GhostWriter writeGhost,
-                                                  void* ghostContext, uint32_t textureLevels, ZOLHDRPYRAMID* pyramid) {
-  if (!takes(pyramid, exposure) || mask == nullptr) return ZOLERR_BAD_ARGUMENT;
-  OwnedBitmapPyramid weights;
-  const QXBITMAP_PLANE maskPlane = componentOf(*mask, 0);
-  ZOL_TRY(hdrpyr_createGaussianPyramid(&maskPlane, pyramid->levelCount, 0, weights.receive()));
-  if (writeGhost != nullptr) {
-    ZOL_TRY(writeGhost(ghostContext, mask));
-    ZOL_TRY(hdrpyr_fillGaussianPyramid(&maskPlane, textureLevels, weights.get()));
-  }
-  return addWeighted(*exposure, *weights, *pyramid);
-}
 
 ZOLERROR zolhdrpyramid_addLaplacianPyramid(const QXBITMAP* exposure, const QXBITMAP* weight, const QXBITMAP* ghost,
                                            uint32_t textureLevels, ZOLHDRPYRAMID* pyramid) {

@@ -6,6 +6,7 @@
 
 #include "analysis/image_math/histogram.h"
 #include "foundation/support/checked.h"
+#include "foundation/support/cpu.h"
 #include "foundation/support/handles.h"
 #include "hdr/fusion/weighting.h"
 
@@ -66,6 +67,23 @@ int medianOf(const Histogram& histogram, Plane<const uint8_t> luma) {
   return median;
 }
 
+/// The luma of the three exposures at a pixel, in lanes wide enough for the levels that they are compared with.
+struct Lumas {
+  int16_t dark;
+  int16_t middle;
+  int16_t bright;
+};
+
+/// Labels columns `begin` to `end` of a row by `rule(lumas)`.
+template <class Rule>
+void labelColumns(const std::array<const uint8_t*, kSources>& rows, int begin, int end, uint8_t* label, Rule rule) {
+  withBestVectors([=] {
+    const auto [yd, ym, yb] = rows;
+    uint8_t* __restrict out = label;
+    for (int x = begin; x < end; ++x) out[x] = rule(Lumas{yd[x], ym[x], yb[x]});
+  });
+}
+
 /// Fills `labels` for the rule of the exposure closest to mid grey; `tMD` and `tBM` are the darker exposure's
 /// levels that match 230 of the next brighter one.
 void labelPixels(const Order& order, const QXIMAGEMERGE_VIEW* views, int tMD, int tBM, QXBITMAP& labels) {
@@ -74,38 +92,42 @@ void labelPixels(const Order& order, const QXIMAGEMERGE_VIEW* views, int tMD, in
   const Plane<const uint8_t> bright = lumaOf(views[order.bright]);
   const Plane<uint8_t> out = planeOf(labels);
   const int blocks = out.width / kBlockWidth * kBlockWidth;
+  // The levels lie in 0 to 256, and the luma in 0 to 255.
+  const auto md = static_cast<int16_t>(tMD), bm = static_cast<int16_t>(tBM);
+  constexpr int16_t kBlown = kBright;
+  const auto chooseBrightFirst = [=](Lumas p) {
+    return p.bright <= kBlown                  ? kUseBrightest
+           : p.middle > kBlown && p.dark >= md ? kUseDarkest
+           : p.middle < bm                     ? kUseBrightest
+                                               : kUseMiddle;
+  };
+  // The rows' last columns, past the whole blocks of 16, weigh the dark test first.
+  const auto chooseAroundMiddle = [=](Lumas p) {
+    return p.middle < bm && p.bright < kBlown ? kUseBrightest
+           : p.middle > kBlown && p.dark > md ? kUseDarkest
+                                              : kUseMiddle;
+  };
+  const auto chooseAroundMiddleDarkFirst = [=](Lumas p) {
+    return p.middle > kBlown && p.dark > md     ? kUseDarkest
+           : p.middle < bm && p.bright < kBlown ? kUseBrightest
+                                                : kUseMiddle;
+  };
+  const auto chooseDarkFirst = [=](Lumas p) {
+    return p.dark >= md                          ? kUseDarkest
+           : p.middle < bm && p.bright <= kBlown ? kUseBrightest
+           : p.middle > kBlown                   ? kUseDarkest
+                                                 : kUseMiddle;
+  };
   for (int y = 0; y < out.height; ++y) {
-    const uint8_t* yd = dark.row(y);
-    const uint8_t* ym = middle.row(y);
-    const uint8_t* yb = bright.row(y);
-    uint8_t* __restrict label = out.row(y);
-    for (int x = 0; x < out.width; ++x) {
-      const int d = yd[x];
-      const int m = ym[x];
-      const int b = yb[x];
-      uint8_t chosen;
-      if (order.best == order.bright) {
-        chosen = b <= kBright              ? kUseBrightest
-                 : m > kBright && d >= tMD ? kUseDarkest
-                 : m < tBM                 ? kUseBrightest
-                                           : kUseMiddle;
-      } else if (order.best == order.middle) {
-        const bool brightest = m < tBM && b < kBright;
-        const bool darkest = m > kBright && d > tMD;
-        // The rows' last columns, past the whole blocks of 16, weigh the dark test first.
-        chosen = x < blocks ? (brightest ? kUseBrightest
-                               : darkest ? kUseDarkest
-                                         : kUseMiddle)
-                            : (darkest     ? kUseDarkest
-                               : brightest ? kUseBrightest
-                                           : kUseMiddle);
-      } else {
-        chosen = d >= tMD                  ? kUseDarkest
-                 : m < tBM && b <= kBright ? kUseBrightest
-                 : m > kBright             ? kUseDarkest
-                                           : kUseMiddle;
-      }
-      label[x] = chosen;
+    const std::array rows{dark.row(y), middle.row(y), bright.row(y)};
+    uint8_t* label = out.row(y);
+    if (order.best == order.bright) {
+      labelColumns(rows, 0, out.width, label, chooseBrightFirst);
+    } else if (order.best == order.middle) {
+      labelColumns(rows, 0, blocks, label, chooseAroundMiddle);
+      labelColumns(rows, blocks, out.width, label, chooseAroundMiddleDarkFirst);
+    } else {
+      labelColumns(rows, 0, out.width, label, chooseDarkFirst);
     }
   }
 }

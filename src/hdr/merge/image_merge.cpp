@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "fotoquel/analysis/image_math.h"
 #include "fotoquel/session/render.h"
 #include "hdr/merge/merge.h"
 
@@ -31,20 +30,6 @@ ZOLERROR admit(const QXIMAGEMERGE& merge, UTIL_SIZE size) {
 ZOLERROR append(QXIMAGEMERGE& merge, MergeSource& source) {
   if (merge.count == merge.sources.size()) ZOL_TRY(merge.sources.resize(merge.count + kCapacityStep));
   merge.sources[merge.count++] = std::move(source);
-  return ZOLERR_OK;
-}
-
-/// The chroma of a semi-planar image, split into a U plane and a V plane.
-ZOLERROR splitChroma(const ZOLIMAGE& image, OwnedArray<uint8_t>& chroma) {
-  const size_t lumaBytes = size_t{static_cast<uint32_t>(image.width)} * static_cast<uint32_t>(image.height);
-  const auto pairs = static_cast<uint32_t>(lumaBytes / 4);
-  ZOL_TRY(chroma.allocate(2 * size_t{pairs}));
-  const uint8_t* interleaved = image.buffer->data + lumaBytes;
-  if (image.colorMode == UTIL_COLORMODE_YUV420SP) {
-    zolimagemath_splitInterleavedUVChroma(interleaved, pairs, chroma.data(), chroma.data() + pairs);
-  } else {
-    zolimagemath_splitInterleavedVUChroma(interleaved, pairs, chroma.data(), chroma.data() + pairs);
-  }
   return ZOLERR_OK;
 }
 
@@ -107,7 +92,6 @@ ZOLERROR qximagemerge_addImage(QXIMAGEMERGE* merge, ZOLIMAGE* image) {
   source.height = image->height;
   source.image = image;
   ZOL_TRY(orba_newSessionWithRaw(image, source.session.receive()));
-  if (image->colorMode != UTIL_COLORMODE_YUV420P) ZOL_TRY(splitChroma(*image, source.chroma));
   return append(*merge, source);
 }
 

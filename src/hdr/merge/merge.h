@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "analysis/hdr_pyramid/fusion.h"
 #include "analysis/image_math/handles.h"
 #include "fotoquel/hdr/image_merge.h"
 #include "fotoquel/session/render.h"
@@ -16,6 +17,9 @@ constexpr bool isMergeColorMode(UTIL_COLORMODE mode) {
   return mode == UTIL_COLORMODE_YUV420SP || mode == UTIL_COLORMODE_YVU420SP || mode == UTIL_COLORMODE_YUV420P;
 }
 
+/// Three sources and more are fused in a pyramid; two are blended through one mask.
+inline constexpr uint32_t kFusedSources = 3;
+
 /// The most sources a merge takes: the multi-exposure fusion keeps fixed arrays of this size.
 inline constexpr uint32_t kMaxMergeSources = 10;
 
@@ -25,7 +29,6 @@ struct MergeSource {
   ORBA_SESSION* callerSession = nullptr;  ///< The session it was copied from, or NULL for a caller image.
   ZOLIMAGE* image = nullptr;              ///< The caller's image, or `copy`.
   OwnedImage copy;                        ///< A planar copy of a caller session's picture.
-  OwnedArray<uint8_t> chroma;             ///< U and then V planes of a semi-planar image.
   OwnedSession session;                   ///< Over `image`: crops and scales it.
   OwnedImagePyramid grey;                 ///< Made by the registration; level 0 may be a view of `image`.
   bool registered = false;
@@ -48,7 +51,8 @@ struct MergeTarget {
   UTIL_SIZE size{};            ///< Of the fused picture.
   ZOLIMAGE* result = nullptr;  ///< The caller's image or `ownResult`.
   OwnedImage ownResult;
-  QXIMAGEMERGE_VIEW resultView{};
+  QXIMAGEMERGE_VIEW resultView{};  ///< Planar, whatever the result's layout; a semi-planar result is interleaved after.
+  YuvPlanes<uint8_t> planes{};     ///< The result in its own layout.
 };
 
 }  // namespace fotoquel
@@ -69,8 +73,12 @@ namespace fotoquel {
 
 /// The views of the sources as a fusion reads them, and what it needs to release afterwards.
 struct MergeInputs {
+  /// Planar, as the tables see them. The chroma of a semi-planar source is split out only for those who may read it:
+  /// the library's tables of three exposures read luma alone, and a view for them has no chroma planes.
   std::array<QXIMAGEMERGE_VIEW, kMaxMergeSources> views{};
+  std::array<YuvPlanes<const uint8_t>, kMaxMergeSources> planes{};  ///< The sources in their own layout.
   std::array<OwnedImage, kMaxMergeSources> crops;
+  std::array<OwnedArray<uint8_t>, kMaxMergeSources> chroma;  ///< U and then V planes of a semi-planar source.
 };
 
 /// Registers every source not yet registered, and sets the valid area.
@@ -83,8 +91,8 @@ void cropToAspect(UTIL_RECT& area, int32_t width, int32_t height);
 /// The planar view of a rectangle of a YUV420P image with tight rows.
 QXIMAGEMERGE_VIEW planarView(const ZOLIMAGE& image, const UTIL_RECT& rect);
 
-/// The view of a rectangle of a source, wherever its chroma lies.
-QXIMAGEMERGE_VIEW sourceView(const MergeSource& source, const UTIL_RECT& rect);
+/// The planes of a rectangle of an image of a merge colour mode with tight rows, in its own layout.
+YuvPlanes<uint8_t> planesOf(const ZOLIMAGE& image, const UTIL_RECT& rect);
 
 /// The valid area as source `index` shows it.
 UTIL_RECT rectOfSource(const QXIMAGEMERGE& merge, uint32_t index);

@@ -1,8 +1,7 @@
-// Three and more exposures fused in a weighted Laplacian pyramid.
+// Three and more exposures fused in a weighted Laplacian pyramid, a row at a time.
 #include <utility>
 
-#include "analysis/hdr_pyramid/accumulator.h"
-#include "fotoquel/analysis/hdr_pyramid.h"
+#include "analysis/image_math/planes.h"
 #include "hdr/merge/merge.h"
 
 namespace fotoquel {
@@ -32,19 +31,6 @@ class WeightingContext {
   void* context_ = nullptr;
 };
 
-/// What the table's ghostMask slot needs to write the mask of one source.
-struct GhostOfSource {
-  const QXIMAGEMERGE_WELLNESSIF& table;
-  void* context;
-  const QXIMAGEMERGE_VIEW& view;
-  uint32_t index;
-
-  static ZOLERROR write(void* self, QXBITMAP* mask) {
-    const GhostOfSource& ghost = *static_cast<const GhostOfSource*>(self);
-    return ghost.table.ghostMask(ghost.context, &ghost.view, ghost.index, mask);
-  }
-};
-
 }  // namespace
 
 ZOLERROR mergeMulti(const QXIMAGEMERGE& merge, const MergeInputs& inputs, MergeTarget& target) {
@@ -53,23 +39,26 @@ ZOLERROR mergeMulti(const QXIMAGEMERGE& merge, const MergeInputs& inputs, MergeT
   WeightingContext context(table);
   ZOL_TRY(context.create(inputs.views.data()));
 
-  // One bitmap holds each source's weights and then its ghost mask.
+  const bool hasGhosts = table.ghostMask != nullptr;
+  ExposureFusion fusion(std::span(inputs.planes).first(merge.count), target.planes, hasGhosts, merge.textureLevels);
+  ZOL_TRY(fusion.allocateWeights());
+  // One bitmap holds each source's weights and then its ghost mask, which the fusion takes in as they come.
   OwnedBitmap mask;
-  OwnedHdrPyramid pyramid;
   ZOL_TRY(createMask(target.size, mask));
-  ZOL_TRY(zolhdrpyramid_create_clear(target.size.width, target.size.height, UTIL_COLORMODE_GRAY16,
-                                     UTIL_COLORMODE_GRAY16, pyramid.receive()));
-  const GhostWriter writeGhost = table.ghostMask != nullptr ? GhostOfSource::write : nullptr;
   for (uint32_t index = 0; index < merge.count; ++index) {
     const QXIMAGEMERGE_VIEW& view = inputs.views[index];
     ZOL_TRY(table.wellness(context.get(), &view, index, mask.get()));
-    GhostOfSource ghost{table, context.get(), view, index};
-    ZOL_TRY(addLaplacianPyramidReusingMask(&view, mask.get(), writeGhost, &ghost, merge.textureLevels, pyramid.get()));
+    fusion.takeWeights(index, planeOf(*mask));
+    if (!hasGhosts) continue;
+    ZOL_TRY(table.ghostMask(context.get(), &view, index, mask.get()));
+    fusion.takeGhosts(index, planeOf(*mask));
   }
-  // The collapse needs no weights, and memory is scarcest while it writes the result.
+  // The levels of the pixels need neither maps nor context, and memory is scarcest while they are alive.
   mask.reset();
   context.release();
-  return zolhdrpyramid_collapse_multiScaled(pyramid.get(), &target.resultView);
+  ZOL_TRY(fusion.allocateRest());
+  fusion.fuse();
+  return ZOLERR_OK;
 }
 
 }  // namespace fotoquel

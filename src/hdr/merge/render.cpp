@@ -17,6 +17,9 @@ constexpr int32_t kMinSide = 16;
 
 enum class RenderKind { kScaled, kFull, kStream };
 
+constexpr size_t kLuma = 0, kU = 1, kV = 2;
+constexpr int kChromaPair = 2;
+
 /// A YUV420P image with tight rows, the layout in which fusions read their sources and write their results.
 ZOLERROR createPlanarImage(UTIL_SIZE size, ZOLIMAGE** image) {
   return orba_createImage(nullptr, size.width, size.height, 3 * static_cast<uint32_t>(size.width) / 2,
@@ -50,11 +53,13 @@ ZOLERROR chooseResult(MergeTarget& target) {
     target.result = target.ownResult.get();
   }
   target.resultView = planarView(*target.result, boundsOf(target.size));
+  target.planes = planesOf(*target.result, boundsOf(target.size));
   return ZOLERR_OK;
 }
 
-/// Gives a semi-planar result back the chroma order of its mode.
+/// Gives a semi-planar result, which a blend of two writes planar, back the chroma order of its mode.
 ZOLERROR interleaveResult(ZOLIMAGE& result) {
+  if (result.colorMode == UTIL_COLORMODE_YUV420P) return ZOLERR_OK;
   const size_t lumaBytes = size_t{static_cast<uint32_t>(result.width)} * static_cast<uint32_t>(result.height);
   const auto pairs = static_cast<uint32_t>(lumaBytes / 4);
   OwnedArray<uint8_t> planar;
@@ -69,10 +74,14 @@ ZOLERROR interleaveResult(ZOLIMAGE& result) {
   return ZOLERR_OK;
 }
 
+ZOLERROR fuse(const QXIMAGEMERGE& merge, const MergeInputs& inputs, MergeTarget& target) {
+  if (merge.count >= kFusedSources) return mergeMulti(merge, inputs, target);
+  ZOL_TRY(mergeTwo(merge, inputs, target));
+  return target.result == target.image ? interleaveResult(*target.result) : ZOLERR_OK;
+}
+
 ZOLERROR deliver(MergeTarget& target, QXSTREAM* stream) {
-  if (target.result == target.image) {
-    return target.result->colorMode == UTIL_COLORMODE_YUV420P ? ZOLERR_OK : interleaveResult(*target.result);
-  }
+  if (target.result == target.image) return ZOLERR_OK;
   OwnedSession session;
   ZOL_TRY(orba_newSessionWithRaw(target.result, session.receive()));
   if (stream != nullptr) {
@@ -92,7 +101,7 @@ ZOLERROR render(QXIMAGEMERGE& merge, QXSTREAM* stream, ZOLIMAGE* image, RenderKi
   MergeInputs inputs;
   ZOL_TRY(prepareInputs(merge, target, inputs));
   ZOL_TRY(chooseResult(target));
-  ZOL_TRY(merge.count < 3 ? mergeTwo(merge, inputs, target) : mergeMulti(merge, inputs, target));
+  ZOL_TRY(fuse(merge, inputs, target));
   return deliver(target, stream);
 }
 
@@ -110,6 +119,48 @@ void viewChroma(QXIMAGEMERGE_VIEW& view, uint8_t* chroma, int32_t width, int32_t
   view.planes[2] = {static_cast<uint32_t>(chromaRow), u + static_cast<size_t>(height / 2) * chromaRow};
 }
 
+YuvPlanes<const uint8_t> readOnly(const YuvPlanes<uint8_t>& planes) { return {planes[0], planes[1], planes[2]}; }
+
+/// Whether a table is one of the library's own for three exposures and more, which read the luma of the views alone.
+bool readsLumaAlone(const QXIMAGEMERGE_WELLNESSIF& table) {
+  const auto wellness = table.wellness;
+  return (wellness == hdr2_linearWellness || wellness == hdr2_unlinearWellness ||
+          wellness == hdr2_ghostSelectionMask) &&
+         (table.ghostMask == nullptr || table.ghostMask == hdr2_ghostSelectionMask) &&
+         (table.createContext == nullptr || table.createContext == hdr2_createContext);
+}
+
+/// The chroma of a semi-planar image, split into a U plane and a V plane.
+ZOLERROR splitChroma(const ZOLIMAGE& image, OwnedArray<uint8_t>& chroma) {
+  const size_t lumaBytes = size_t{static_cast<uint32_t>(image.width)} * static_cast<uint32_t>(image.height);
+  const auto pairs = static_cast<uint32_t>(lumaBytes / 4);
+  ZOL_TRY(chroma.allocate(2 * size_t{pairs}));
+  const uint8_t* interleaved = image.buffer->data + lumaBytes;
+  if (image.colorMode == UTIL_COLORMODE_YUV420SP) {
+    zolimagemath_splitInterleavedUVChroma(interleaved, pairs, chroma.data(), chroma.data() + pairs);
+  } else {
+    zolimagemath_splitInterleavedVUChroma(interleaved, pairs, chroma.data(), chroma.data() + pairs);
+  }
+  return ZOLERR_OK;
+}
+
+/// The view and planes of a rectangle of a source at full size, read in place.
+ZOLERROR viewInPlace(const ZOLIMAGE& image, const UTIL_RECT& rect, bool splitsChroma, MergeInputs& inputs,
+                     uint32_t index) {
+  QXIMAGEMERGE_VIEW& view = inputs.views[index];
+  view = planarView(image, rect);
+  inputs.planes[index] = readOnly(planesOf(image, rect));
+  if (image.colorMode == UTIL_COLORMODE_YUV420P) return ZOLERR_OK;
+  if (!splitsChroma) {
+    view.planes[kU] = view.planes[kV] = {};
+    return ZOLERR_OK;
+  }
+  OwnedArray<uint8_t>& chroma = inputs.chroma[index];
+  ZOL_TRY(splitChroma(image, chroma));
+  viewChroma(view, chroma.data(), image.width, image.height, rect);
+  return ZOLERR_OK;
+}
+
 }  // namespace
 
 QXIMAGEMERGE_VIEW planarView(const ZOLIMAGE& image, const UTIL_RECT& rect) {
@@ -122,10 +173,21 @@ QXIMAGEMERGE_VIEW planarView(const ZOLIMAGE& image, const UTIL_RECT& rect) {
   return view;
 }
 
-QXIMAGEMERGE_VIEW sourceView(const MergeSource& source, const UTIL_RECT& rect) {
-  QXIMAGEMERGE_VIEW view = planarView(*source.image, rect);
-  if (!source.chroma.empty()) viewChroma(view, source.chroma.data(), source.width, source.height, rect);
-  return view;
+YuvPlanes<uint8_t> planesOf(const ZOLIMAGE& image, const UTIL_RECT& rect) {
+  const QXIMAGEMERGE_VIEW view = planarView(image, rect);
+  YuvPlanes<uint8_t> planes{planeOf(view, kLuma), planeOf(view, kU), planeOf(view, kV)};
+  if (image.colorMode == UTIL_COLORMODE_YUV420P) return planes;
+  // Pairs of samples of both chroma planes, in rows as long as the luma's.
+  const auto width = static_cast<size_t>(image.width);
+  uint8_t* pairs = image.buffer->data + width * static_cast<size_t>(image.height) +
+                   static_cast<size_t>(rect.y / 2) * width + static_cast<size_t>(rect.x / 2) * kChromaPair;
+  const bool uFirst = image.colorMode == UTIL_COLORMODE_YUV420SP;
+  for (const size_t plane : {kU, kV}) {
+    const bool first = (plane == kU) == uFirst;
+    planes[plane] = {pairs + (first ? 0 : 1), planes[plane].width, planes[plane].height, static_cast<ptrdiff_t>(width),
+                     kChromaPair};
+  }
+  return planes;
 }
 
 ZOLERROR renderCropToImage(ORBA_SESSION* session, const UTIL_RECT& rect, UTIL_SIZE size, ORBA_OUTPUTOPTION option,
@@ -143,12 +205,13 @@ ZOLERROR renderCropToImage(ORBA_SESSION* session, const UTIL_RECT& rect, UTIL_SI
 
 ZOLERROR prepareInputs(const QXIMAGEMERGE& merge, const MergeTarget& target, MergeInputs& inputs) {
   const bool inPlace = target.size.width == merge.validArea.width && target.size.height == merge.validArea.height;
+  const bool splitsChroma = merge.count < kFusedSources || !readsLumaAlone(*merge.table);
   ZOLERROR failure = ZOLERR_OK;
   for (uint32_t index = 0; index < merge.count; ++index) {
     const UTIL_RECT rect = rectOfSource(merge, index);
     const MergeSource& source = merge.sources[index];
     if (inPlace) {
-      inputs.views[index] = sourceView(source, rect);
+      ZOL_TRY(viewInPlace(*source.image, rect, splitsChroma, inputs, index));
       continue;
     }
     const ZOLERROR rendered =
@@ -156,7 +219,9 @@ ZOLERROR prepareInputs(const QXIMAGEMERGE& merge, const MergeTarget& target, Mer
     if (ZOL_FAILED(rendered)) {
       failure = rendered;
     } else {
-      inputs.views[index] = planarView(*inputs.crops[index], boundsOf(target.size));
+      const ZOLIMAGE& crop = *inputs.crops[index];
+      inputs.views[index] = planarView(crop, boundsOf(target.size));
+      inputs.planes[index] = readOnly(planesOf(crop, boundsOf(target.size)));
     }
   }
   return failure;
