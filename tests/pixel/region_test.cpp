@@ -91,15 +91,15 @@ TEST(RegionConverters, MatchTheirFormAtEveryWidthAndClip) {
 TEST(RegionConverters, Yuv420PMatchesTheSevenBitFormForEveryChroma) {
   // Each 2 x 2 block has a chroma pair of its own, and luma runs through every level along each row and down.
   constexpr UTIL_RECT kAll{0, 0, 512, 512};
-  const auto colorAt = [](int x, int y) { return Color{255, (5 * x + 3 * y) % 256, x / 2, y / 2}; };
+  const auto colorOf = [](int x, int y) { return Color{255, (5 * x + 3 * y) % 256, x / 2, y / 2}; };
   const Noise source(UTIL_COLORMODE_YUV420P, kAll.width, kAll.height, 3);
   forEachPixel(kAll, [&](int x, int y) {
     const auto samples = source.samples(x, y);
-    for (int c = 0; c < 3; ++c) *samples[c] = static_cast<uint8_t>(colorAt(x, y)[1 + c]);
+    for (int c = 0; c < 3; ++c) *samples[c] = static_cast<uint8_t>(colorOf(x, y)[1 + c]);
   });
   const Noise target(UTIL_COLORMODE_ARGB8888, kAll.width, kAll.height, 4);
   pixconv_YUV420PToARGB8888(&source.bitmap, 0, 0, kAll.width, kAll.height, &target.bitmap);
-  forEachPixel(kAll, [&](int x, int y) { ASSERT_EQ(target.at(x, y), sevenBit(colorAt(x, y))) << x << ", " << y; });
+  forEachPixel(kAll, [&](int x, int y) { ASSERT_EQ(target.at(x, y), sevenBit(colorOf(x, y))) << x << ", " << y; });
 }
 
 TEST(RegionConverters, CopyYuv422PlanesAtTheirOwnScanlines) {
