@@ -64,6 +64,11 @@ template <int Factor, class T>
 constexpr T times(T value) {
   if constexpr (std::is_arithmetic_v<T>) {
     return Factor * value;
+  } else if constexpr (sizeof(T) > sizeof(simd::I16x8)) {
+    // Sixteen 16-bit lanes, for code compiled for 256-bit registers: the factor is hidden as one half and repeated.
+    static_assert(sizeof(T) == 2 * sizeof(simd::I16x8) && sizeof(value[0]) == sizeof(int16_t));
+    const simd::I16x8 half = simd::opaque(simd::I16x8{} + static_cast<int16_t>(Factor));
+    return value * simd::as<T>(__builtin_shufflevector(half, half, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7));
   } else {
     return value * simd::opaque(T{} + Factor);
   }

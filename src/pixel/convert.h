@@ -45,6 +45,7 @@ auto mapPixels(Source source, Change change) {
 template <class TargetLayout, class Form = ExactForm>
 struct Into {
   using Layout = TargetLayout;
+  using InverseForm = Form;
 
   template <class Pixel>
   static void put(uint8_t* row, ptrdiff_t x, ptrdiff_t /*y*/, Pixel pixel) {

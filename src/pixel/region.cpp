@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "foundation/support/cpu.h"
 #include "pixel/convert.h"
 #include "pixel/ordered_dither.h"
+#include "pixel/wide_yuv.h"
 #include "pixel/yuv_layouts.h"
 
 using namespace fotoquel;
@@ -17,8 +19,14 @@ template <class Target, class Source>
 void place(Source source, UTIL_POINT origin, const UTIL_RECT& rect, const QXBITMAP& target) {
   if (rect.width <= 0 || rect.height <= 0) return;
   const QXBITMAP_SLOT& plane = target.planes[0];
-  convertRect<Target>(source, {origin.x, origin.y, rect.width, rect.height},
-                      destinationAt<typename Target::Layout>(plane.data, plane.scanline, rect.x, rect.y));
+  const UTIL_RECT area{origin.x, origin.y, rect.width, rect.height};
+  const auto dest = destinationAt<typename Target::Layout>(plane.data, plane.scanline, rect.x, rect.y);
+#ifdef FOTOQUEL_DISPATCH_AVX2
+  if constexpr (wide::ConvertsWide<Source, Target>) {
+    if (cpuHasAvx2()) return runWithAvx2([=] { wide::convertRect420<Target>(source, area, dest); });
+  }
+#endif
+  convertRect<Target>(source, area, dest);
 }
 
 template <class Source, class Target>

@@ -73,7 +73,7 @@ const Converter kConverters[] = {
 
 TEST(RegionConverters, MatchTheirFormAtEveryWidthAndClip) {
   for (const Converter& c : kConverters) {
-    for (const int width : {1, 2, 15, 16, 17, 31, 32, 33}) {
+    for (const int width : {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 81}) {
       const Noise source(c.source, width, 3, c.clips ? 3 : 0);
       const Noise target = c.makeTarget(width + 1, 5);
       const Noise expected(target);
@@ -86,6 +86,20 @@ TEST(RegionConverters, MatchTheirFormAtEveryWidthAndClip) {
       ASSERT_EQ(target.planes, expected.planes) << "converter " << &c - kConverters << ", width " << width;
     }
   }
+}
+
+TEST(RegionConverters, Yuv420PMatchesTheSevenBitFormForEveryChroma) {
+  // Each 2 x 2 block has a chroma pair of its own, and luma runs through every level along each row and down.
+  constexpr UTIL_RECT kAll{0, 0, 512, 512};
+  const auto colorOf = [](int x, int y) { return Color{255, (5 * x + 3 * y) % 256, x / 2, y / 2}; };
+  const Noise source(UTIL_COLORMODE_YUV420P, kAll.width, kAll.height, 3);
+  forEachPixel(kAll, [&](int x, int y) {
+    const auto samples = source.samples(x, y);
+    for (int c = 0; c < 3; ++c) *samples[c] = static_cast<uint8_t>(colorOf(x, y)[1 + c]);
+  });
+  const Noise target(UTIL_COLORMODE_ARGB8888, kAll.width, kAll.height, 4);
+  pixconv_YUV420PToARGB8888(&source.bitmap, 0, 0, kAll.width, kAll.height, &target.bitmap);
+  forEachPixel(kAll, [&](int x, int y) { ASSERT_EQ(target.at(x, y), sevenBit(colorOf(x, y))) << x << ", " << y; });
 }
 
 TEST(RegionConverters, CopyYuv422PlanesAtTheirOwnScanlines) {
