@@ -1,5 +1,7 @@
 #include "foundation/support/simd.h"
 
+#include "foundation/support/cpu.h"
+
 #include "tests/support/check.h"
 #include "tests/support/data.h"
 
@@ -44,6 +46,52 @@ TEST(Simd, IntrinsicsEqualTheirPlainForms) {
   expectSame("scaleQ15 below one half", scaleQ15<16383>, plain::scaleQ15<16383>);
   expectSame("scaleQ15 from one half", scaleQ15<23170>, plain::scaleQ15<23170>);
 }
+
+#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
+/// The halves of the wide forms' results for the vectors `a`, `b` beside `c`, `d`. No wide vector crosses this
+/// function's edge, since its callers have no AVX2 registers to pass one in.
+[[gnu::target("avx2")]] std::array<I16x8, 10> wideForms(I16x8 a, I16x8 b, I16x8 c, I16x8 d) {
+  using namespace avx2;
+  const I16x16 first = join(a, b);
+  const I16x16 second = join(c, d);
+  const I16x16 results[] = {multiplyHigh(first, second), scaleQ15<16383>(first), scaleQ15<23170>(first),
+                            interleaveLow(first, second), interleaveHigh(first, second)};
+  std::array<I16x8, 10> halves;
+  for (size_t i = 0; i < 5; ++i) halves[2 * i] = lowHalf(results[i]), halves[2 * i + 1] = highHalf(results[i]);
+  return halves;
+}
+
+TEST(Simd, WideFormsDoOnEachHalfWhatThePlainFormsDo) {
+  if (!cpuHasAvx2()) GTEST_SKIP() << "the processor has no AVX2";
+  Random random;
+  for (int round = 0; round < 1000; ++round) {
+    const I16x8 a = awkward<I16x8>(random);
+    const I16x8 b = awkward<I16x8>(random);
+    const I16x8 c = awkward<I16x8>(random);
+    const I16x8 d = awkward<I16x8>(random);
+    const std::array<I16x8, 10> wide = wideForms(a, b, c, d);
+    const I16x8 expected[] = {plain::multiplyHigh(a, c), plain::multiplyHigh(b, d), plain::scaleQ15<16383>(a),
+                              plain::scaleQ15<16383>(b), plain::scaleQ15<23170>(a), plain::scaleQ15<23170>(b),
+                              simd::interleaveLow(a, c), simd::interleaveLow(b, d), simd::interleaveHigh(a, c),
+                              simd::interleaveHigh(b, d)};
+    for (size_t i = 0; i < wide.size(); ++i) ASSERT_EQ(bytesOf(wide[i]), bytesOf(expected[i])) << round << " " << i;
+  }
+}
+
+TEST(Simd, WideTransposeSwapsRowsAndColumnsOfEachHalf) {
+  if (!cpuHasAvx2()) GTEST_SKIP() << "the processor has no AVX2";
+  std::array<avx2::I16x16, 8> rows{};
+  for (int i = 0; i < 64; ++i) {
+    rows[i / 8][i % 8] = static_cast<int16_t>(i);
+    rows[i / 8][i % 8 + 8] = static_cast<int16_t>(100 + i);
+  }
+  avx2::transpose(rows);  // By reference, so no wide vector crosses into this function.
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_EQ(rows[i % 8][i / 8], i);
+    EXPECT_EQ(rows[i % 8][i / 8 + 8], 100 + i);
+  }
+}
+#endif
 
 TEST(Simd, TransposeSwapsRowsAndColumns) {
   std::array<I16x8, 8> rows{};

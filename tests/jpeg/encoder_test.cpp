@@ -3,6 +3,8 @@
 #include <numbers>
 #include <queue>
 
+#include "foundation/support/cpu.h"
+#include "jpeg/encoder/forward_dct.h"
 #include "pixel/color_forms.h"
 #include "tests/jpeg/voskel_support.h"
 #include "tests/support/heap.h"
@@ -132,6 +134,45 @@ TEST(ForwardDct, IsWithinOneStepOfTheDefinition) {
     for (int k = 0; k < 64; ++k) ASSERT_NEAR(coefficients[k], exactCoefficient(samples, k % 8, k / 8), 1) << round;
   }
 }
+
+#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
+std::array<int16_t, ZOLJPEG_BLOCK_SIZE> lanesOf(const ColumnBlock& block) {
+  std::array<int16_t, ZOLJPEG_BLOCK_SIZE> lanes;
+  simd::store(lanes.data(), block);
+  return lanes;
+}
+
+// The wide form gives each of its two blocks what the narrow form gives it: flat, extreme, striped and noisy blocks,
+// each with its own quantisers, from the finest to the coarsest.
+TEST(ForwardDct, TwoBlocksAtOnceEqualEachAlone) {
+  if (!cpuHasAvx2()) GTEST_SKIP() << "the processor has no AVX2";
+  constexpr ptrdiff_t kStride = 24;
+  Random random;
+  for (int round = 0; round < 400; ++round) {
+    Bytes samples = random.bytes(kStride * 8);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      const auto x = static_cast<int>(i % kStride);
+      const auto y = static_cast<int>(i / kStride);
+      if (round % 4 == 1) samples[i] = round % 8 == 1 ? 0 : 255;
+      if (round % 4 == 2) samples[i] = (x + y) % 2 != 0 ? 255 : 0;
+      if (round % 4 == 3 && x < 12) samples[i] = (x < 6) == (round % 8 == 3) ? 255 : 0;
+    }
+    std::array<Bytes, 2> quantisers{random.bytes(64), random.bytes(64)};
+    for (Bytes& table : quantisers) {
+      for (uint8_t& quantiser : table) quantiser = round < 40 ? 1 : round < 80 ? 255 : std::max<uint8_t>(quantiser, 1);
+    }
+    const ColumnBlock firstMultipliers = quantisingMultipliers(quantisers[0].data());
+    const ColumnBlock secondMultipliers = quantisingMultipliers(quantisers[1].data());
+    const uint8_t* first = samples.data() + round % 4;
+    const uint8_t* second = samples.data() + 8 + round % 8;
+    ColumnBlock firstOut;
+    ColumnBlock secondOut;
+    forwardDctPair(first, kStride, firstMultipliers, second, kStride, secondMultipliers, firstOut, secondOut);
+    ASSERT_EQ(lanesOf(firstOut), lanesOf(forwardDct(first, kStride, firstMultipliers))) << round;
+    ASSERT_EQ(lanesOf(secondOut), lanesOf(forwardDct(second, kStride, secondMultipliers))) << round;
+  }
+}
+#endif
 
 /// T.81 F.1.2, symbol by symbol.
 Bytes codeNaively(const std::vector<Coefficients>& zigzagBlocks) {

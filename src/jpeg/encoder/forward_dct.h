@@ -19,27 +19,31 @@ namespace fdct {
 using namespace lifting;
 using simd::I16x8;
 using simd::scaleQ15;
+#ifdef FOTOQUEL_SIMD_AVX2
+using simd::avx2::scaleQ15;
+#endif
 
 /// Samples enter with two fractional bits: the largest output, the DC of a flat block, then just fits a lane.
 inline constexpr int kFractionBits = 2;
 
 /// Transforms each lane across the eight vectors.
-inline void pass(ColumnBlock& x) {
-  const I16x8 sum0 = x[0] + x[7], sum1 = x[1] + x[6], sum2 = x[2] + x[5], sum3 = x[3] + x[4];
-  const I16x8 diff0 = x[0] - x[7], diff1 = x[1] - x[6], diff2 = x[2] - x[5], diff3 = x[3] - x[4];
+template <class Vector>
+void pass(std::array<Vector, ZOLJPEG_BLOCK_SIDE>& x) {
+  const Vector sum0 = x[0] + x[7], sum1 = x[1] + x[6], sum2 = x[2] + x[5], sum3 = x[3] + x[4];
+  const Vector diff0 = x[0] - x[7], diff1 = x[1] - x[6], diff2 = x[2] - x[5], diff3 = x[3] - x[4];
 
-  const I16x8 inner = sum1 + sum2;
-  const I16x8 outerSlope = sum0 - sum3;
+  const Vector inner = sum1 + sum2;
+  const Vector outerSlope = sum0 - sum3;
   x[0] = sum0 + sum3 + inner;
   x[4] = (x[0] >> 1) - inner;
   x[6] = scaleQ15<kTan1Of8>(outerSlope) - (sum1 - sum2);
   x[2] = outerSlope - scaleQ15<kHalfSin1Of4>(x[6]);
 
-  const I16x8 sheared = diff2 - scaleQ15<kTan1Of8>(diff1);
-  const I16x8 turnedSum = diff1 + scaleQ15<kSin1Of4>(sheared);
-  const I16x8 turnedDiff = scaleQ15<kTan1Of8>(turnedSum) - sheared;
-  const I16x8 low = diff0 + turnedSum;
-  const I16x8 high = diff0 - turnedSum;
+  const Vector sheared = diff2 - scaleQ15<kTan1Of8>(diff1);
+  const Vector turnedSum = diff1 + scaleQ15<kSin1Of4>(sheared);
+  const Vector turnedDiff = scaleQ15<kTan1Of8>(turnedSum) - sheared;
+  const Vector low = diff0 + turnedSum;
+  const Vector high = diff0 - turnedSum;
   x[7] = scaleQ15<kTan1Of16>(low) - (diff3 + turnedDiff);
   x[1] = low - scaleQ15<kHalfSin1Of8>(x[7]);
   x[5] = diff3 - turnedDiff + scaleQ15<kTan3Of16>(high);
@@ -63,5 +67,38 @@ inline ColumnBlock forwardDct(const uint8_t* samples, ptrdiff_t stride, const Co
   for (int u = 0; u < ZOLJPEG_BLOCK_SIDE; ++u) block[u] = (simd::multiplyHigh(block[u], multipliers[u]) + 1) >> 1;
   return block;
 }
+
+#ifdef FOTOQUEL_SIMD_AVX2
+
+/// Two blocks side by side, one in each half of the vectors.
+using BlockPair = std::array<simd::avx2::I16x16, ZOLJPEG_BLOCK_SIDE>;
+
+/// forwardDct() of two blocks at once, each with its own multipliers, for processors with AVX2.
+[[gnu::target("avx2"), gnu::flatten]] inline void forwardDctPair(const uint8_t* first, ptrdiff_t firstStride,
+                                                                 const ColumnBlock& firstMultipliers,
+                                                                 const uint8_t* second, ptrdiff_t secondStride,
+                                                                 const ColumnBlock& secondMultipliers,
+                                                                 ColumnBlock& firstOut, ColumnBlock& secondOut) {
+  using namespace simd::avx2;
+  constexpr int16_t kMidGrey = 128;
+  BlockPair block;
+#pragma GCC unroll 8
+  for (int y = 0; y < ZOLJPEG_BLOCK_SIDE; ++y) {
+    const I16x16 samples = join(simd::widenLow(simd::loadHalf(first + y * firstStride)),
+                                simd::widenLow(simd::loadHalf(second + y * secondStride)));
+    block[y] = (samples - kMidGrey) * (1 << fdct::kFractionBits);
+  }
+  fdct::pass(block);
+  transpose(block);
+  fdct::pass(block);
+#pragma GCC unroll 8
+  for (int u = 0; u < ZOLJPEG_BLOCK_SIDE; ++u) {
+    const I16x16 quantised = (multiplyHigh(block[u], join(firstMultipliers[u], secondMultipliers[u])) + 1) >> 1;
+    firstOut[u] = lowHalf(quantised);
+    secondOut[u] = highHalf(quantised);
+  }
+}
+
+#endif
 
 }  // namespace fotoquel

@@ -15,7 +15,8 @@ struct SoftwareState {
   bool markerWritten = false;
 };
 
-/// Writes one MCU whole, or nothing of it.
+/// Writes one MCU whole, or nothing of it; with kPairs, transforms two blocks at a time in 256-bit vectors.
+template <bool kPairs>
 ZOLERROR encodeMcu(VOSKEL_ENCODER& encoder, const Planes& planes) {
   OUTPUT_BITSTREAM& writer = encoder.writer;
   const int blockCount = encoder.layout.blockCount;
@@ -24,11 +25,23 @@ ZOLERROR encodeMcu(VOSKEL_ENCODER& encoder, const Planes& planes) {
 
   // All transforms come first: they overlap one another, which they cannot across the coder's unpredictable branches.
   ColumnBlock coefficients[kMaxEncodedMcuBlocks];
-  for (int k = 0; k < blockCount; ++k) {
+  const auto samplesOf = [&](int k) {
     const VOSKEL_ENCODER::Block block = encoder.blocks[k];
-    const VOSKEL_CODINGSTATE& state = encoder.coders[block.component];
-    coefficients[k] =
-        forwardDct(planes[block.component] + block.y * state.stride + block.x, state.stride, state.multipliers);
+    return planes[block.component] + block.y * encoder.coders[block.component].stride + block.x;
+  };
+  const auto stateOf = [&](int k) -> const VOSKEL_CODINGSTATE& { return encoder.coders[encoder.blocks[k].component]; };
+  int next = 0;
+#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
+  if constexpr (kPairs) {
+    for (; next + 1 < blockCount; next += 2) {
+      forwardDctPair(samplesOf(next), stateOf(next).stride, stateOf(next).multipliers, samplesOf(next + 1),
+                     stateOf(next + 1).stride, stateOf(next + 1).multipliers, coefficients[next],
+                     coefficients[next + 1]);
+    }
+  }
+#endif
+  for (; next < blockCount; ++next) {
+    coefficients[next] = forwardDct(samplesOf(next), stateOf(next).stride, stateOf(next).multipliers);
   }
 
   int32_t previousDc[kMaxEncodedComponents];
@@ -51,6 +64,13 @@ ZOLERROR encodeMcu(VOSKEL_ENCODER& encoder, const Planes& planes) {
   return ZOLERR_OK;
 }
 
+ZOLERROR encodeWithBestVectors(VOSKEL_ENCODER& encoder, const Planes& planes) {
+#ifdef FOTOQUEL_DISPATCH_AVX2
+  if (cpuHasAvx2()) return runWithAvx2([encoder = &encoder, &planes] { return encodeMcu<true>(*encoder, planes); });
+#endif
+  return encodeMcu<false>(encoder, planes);
+}
+
 ZOLERROR voskel_swMcuEncoderInit(void* state, QXSTREAM* stream, VOSKEL_ENCODER* encoder) {
   *static_cast<SoftwareState*>(state) = {encoder};
   return init_output_bitstream(&encoder->writer, stream);
@@ -69,7 +89,7 @@ ZOLERROR voskel_swMcuEncoderEncodeMcu(void* state, const uint8_t* luma, const ui
       const McuLayout::Component& plane = layout.planes[c];
       planes[c] = sideBySide ? planes[c] + mcu * plane.width() : luma + mcu * layout.sampleCount() + plane.offset;
     }
-    ZOL_TRY(withBestVectors([encoder, &planes] { return encodeMcu(*encoder, planes); }));
+    ZOL_TRY(encodeWithBestVectors(*encoder, planes));
   }
   return ZOLERR_OK;
 }
