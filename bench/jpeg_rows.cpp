@@ -182,15 +182,31 @@ void oursRegion(benchmark::State& state, const Photo& photo) {
   qxbitmap_destroy(target);
 }
 
-void oursEncode(benchmark::State& state, const Photo& photo) {
-  UTIL_BUFFER* pixels = nullptr;
+/// The photograph's pixels as an argb8888 image, and room for its JPEG, for the encoding rows.
+struct EncodeInput {
   ZOLIMAGE* image = nullptr;
-  check(util_createBuffer(uint32_t(photo.argb.size()), &pixels), state, "util_createBuffer");
-  std::copy(photo.argb.begin(), photo.argb.end(), pixels->data);
-  check(util_createImage(pixels, photo.width, photo.height, 0, UTIL_COLORMODE_ARGB8888, &image), state,
-        "util_createImage");
-  UTIL_BUFFER out{uint32_t(photo.jpeg.size() * 2 + 65536), nullptr};
-  out.data = static_cast<uint8_t*>(oslmem_alloc(out.size));
+  UTIL_BUFFER out{};
+
+  EncodeInput(benchmark::State& state, const Photo& photo) : out{uint32_t(photo.jpeg.size() * 2 + 65536), nullptr} {
+    UTIL_BUFFER* pixels = nullptr;
+    check(util_createBuffer(uint32_t(photo.argb.size()), &pixels), state, "util_createBuffer");
+    std::copy(photo.argb.begin(), photo.argb.end(), pixels->data);
+    check(util_createImage(pixels, photo.width, photo.height, 0, UTIL_COLORMODE_ARGB8888, &image), state,
+          "util_createImage");
+    out.data = static_cast<uint8_t*>(oslmem_alloc(out.size));
+  }
+  ~EncodeInput() {
+    oslmem_free(out.data);
+    util_destroyImage(image);
+  }
+  EncodeInput(const EncodeInput&) = delete;
+  EncodeInput& operator=(const EncodeInput&) = delete;
+};
+
+void oursEncode(benchmark::State& state, const Photo& photo) {
+  EncodeInput input(state, photo);
+  ZOLIMAGE* const image = input.image;
+  UTIL_BUFFER& out = input.out;
   for (auto _ : state) {
     QXSTREAM* stream = nullptr;
     QXENCODER* encoder = nullptr;
@@ -203,20 +219,13 @@ void oursEncode(benchmark::State& state, const Photo& photo) {
     state.counters["bytes"] = double(length);
     qxstream_destroy(stream);
   }
-  oslmem_free(out.data);
-  util_destroyImage(image);
 }
 
 /// Raw pixels through an editing session, at its default quality of 0.9 and its 4:2:0, into a buffer in memory.
 void oursSessionEncode(benchmark::State& state, const Photo& photo) {
-  UTIL_BUFFER* pixels = nullptr;
-  ZOLIMAGE* image = nullptr;
-  check(util_createBuffer(uint32_t(photo.argb.size()), &pixels), state, "util_createBuffer");
-  std::copy(photo.argb.begin(), photo.argb.end(), pixels->data);
-  check(util_createImage(pixels, photo.width, photo.height, 0, UTIL_COLORMODE_ARGB8888, &image), state,
-        "util_createImage");
-  UTIL_BUFFER out{uint32_t(photo.jpeg.size() * 2 + 65536), nullptr};
-  out.data = static_cast<uint8_t*>(oslmem_alloc(out.size));
+  EncodeInput input(state, photo);
+  ZOLIMAGE* const image = input.image;
+  UTIL_BUFFER& out = input.out;
   const uint32_t capacity = out.size;
   for (auto _ : state) {
     ORBA_SESSION* session = nullptr;
@@ -228,8 +237,6 @@ void oursSessionEncode(benchmark::State& state, const Photo& photo) {
     orba_destroySession(session);
     state.counters["bytes"] = double(out.size);
   }
-  oslmem_free(out.data);
-  util_destroyImage(image);
 }
 
 #ifdef FOTOQUEL_BENCH_TURBOJPEG
