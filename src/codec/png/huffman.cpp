@@ -59,4 +59,15 @@ bool buildCodeTable(std::span<const uint8_t> lengths, const Symbol* meanings, un
   return true;
 }
 
+void pairLiterals(std::span<Symbol> root, unsigned rootBits) {
+  // The second code starts where the first ends, so its entry lies at a lower index, still unpaired.
+  for (size_t i = root.size(); i-- > 0;) {
+    const Symbol first = root[i];
+    if (!first.is(Symbol::kLiteral)) continue;
+    const unsigned length = first.codeLength();
+    const Symbol second = root[i >> length];
+    if (second.is(Symbol::kLiteral) && second.codeLength() <= rootBits - length) root[i] = Symbol::pair(first, second);
+  }
+}
+
 }  // namespace fotoquel::png

@@ -84,6 +84,12 @@ bool readCodeLengths(DeflateBitReader& reader, size_t headerCodes, std::span<uin
   return true;
 }
 
+/// Writes a pair's second byte whatever the symbol holds, as the next one overwrites it.
+uint8_t* putLiterals(uint8_t* out, Symbol symbol) {
+  storeLittle(out, static_cast<uint16_t>(symbol.value()));
+  return out + symbol.literals();
+}
+
 /// Copies by words, and so writes a few bytes too many.
 void copyMatch(uint8_t* out, size_t distance, size_t length) {
   constexpr ptrdiff_t kWord = sizeof(uint64_t);
@@ -175,7 +181,9 @@ ZOLERROR Inflater::readCodes(DeflateBitReader& reader) {
   const bool valid = readCodeLengths(reader, headerCodes, lengths) &&
                      lengthCodes_.build(lengths.first(lengthCodes), kLengthMeanings) &&
                      distanceCodes_.build(lengths.last(distanceCodes), kDistanceMeanings);
-  return valid ? ZOLERR_OK : ZOLERR_CORRUPT_DATA;
+  if (!valid) return ZOLERR_CORRUPT_DATA;
+  lengthCodes_.pairLiterals();
+  return ZOLERR_OK;
 }
 
 void Inflater::useFixedCodes() {
@@ -183,6 +191,7 @@ void Inflater::useFixedCodes() {
   std::array<uint8_t, kLengthSymbols> lengths;
   for (size_t i = 0; i < lengths.size(); ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
   lengthCodes_.build(lengths, kLengthMeanings);
+  lengthCodes_.pairLiterals();
   lengths.fill(5);
   distanceCodes_.build(std::span(lengths).first(kDistanceSymbols), kDistanceMeanings);
 }
@@ -211,20 +220,20 @@ ZOLERROR Inflater::decodeSymbols(size_t limit) {
 
   do {
     reader.refill();
-    Symbol symbol = lengthCodes_.decode(reader);
+    Symbol symbol = kSingleSymbol ? lengthCodes_.decodeOne(reader) : lengthCodes_.decode(reader);
     if constexpr (!kSingleSymbol) {
       // One refill covers three codes and a length's extra bits.
       if (symbol.is(Symbol::kLiteral)) {
-        *out++ = static_cast<uint8_t>(symbol.value());
+        out = putLiterals(out, symbol);
         symbol = lengthCodes_.decode(reader);
         if (symbol.is(Symbol::kLiteral)) {
-          *out++ = static_cast<uint8_t>(symbol.value());
+          out = putLiterals(out, symbol);
           symbol = lengthCodes_.decode(reader);
         }
       }
     }
     if (symbol.is(Symbol::kLiteral)) {
-      *out++ = static_cast<uint8_t>(symbol.value());
+      out = putLiterals(out, symbol);
       continue;
     }
     if (!symbol.is(Symbol::kRange)) {
