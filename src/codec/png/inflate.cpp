@@ -1,6 +1,7 @@
 #include "codec/png/inflate.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/support/checked.h"
 #include "foundation/support/cpu.h"
@@ -93,8 +94,18 @@ uint8_t* putLiterals(uint8_t* out, Symbol symbol) {
 /// Copies by words, and so writes a few bytes too many.
 void copyMatch(uint8_t* out, size_t distance, size_t length) {
   constexpr ptrdiff_t kWord = sizeof(uint64_t);
+  constexpr size_t kWide = 2 * kWord;
   const uint8_t* from = out - distance;
   const uint8_t* const end = out + length;
+  if (distance >= kWide) {
+    // No wide word overlaps its source, and each reads only bytes that the ones before have written.
+    for (; out < end; out += kWide, from += kWide) {
+      std::array<uint8_t, kWide> word;
+      std::memcpy(word.data(), from, kWide);
+      std::memcpy(out, word.data(), kWide);
+    }
+    return;
+  }
   // A short period is doubled until a word no longer overlaps its source.
   for (; out - from < kWord; out += out - from) storeLittle(out, loadLittle<uint64_t>(from));
   for (; out < end; out += kWord, from += kWord) storeLittle(out, loadLittle<uint64_t>(from));
