@@ -85,6 +85,8 @@ TEST(Png, DeflateRules) {
   check(ORBA_IMAGEFORMAT_PNG,
         {{"no distance codes", file(dynamicBlock(lengths).code(0b010010, 6).bytes), ZOLERR_OK, {7, 7}},
          {"a match without them", file(dynamicBlock(lengths).code(0b011, 3).put(0, 16).bytes), ZOLERR_CORRUPT_DATA},
+         {"a literal before a code that the incomplete code lacks, with more data behind",
+          file(join({dynamicBlock({{0, 1}, {7, 2}}).code(0b010011, 6).bytes, Bytes(40)})), ZOLERR_CORRUPT_DATA},
          {"too many codes", file(dynamicBlock({{0, 1}, {1, 1}, {2, 2}}).put(0, 16).bytes), ZOLERR_CORRUPT_DATA},
          {"block type 3", file({7}), ZOLERR_CORRUPT_DATA},
          {"wrong complement", file({1, 4, 0, 0, 0, 0, 0, 0, 0}), ZOLERR_CORRUPT_DATA},

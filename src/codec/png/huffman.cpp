@@ -59,4 +59,17 @@ bool buildCodeTable(std::span<const uint8_t> lengths, const Symbol* meanings, un
   return true;
 }
 
+void pairLiterals(std::span<Symbol> root, unsigned rootBits) {
+  // The second code starts where the first ends, so its entry lies at a lower index, still unpaired.
+  for (size_t i = root.size(); i-- > 0;) {
+    // Without branches, as literals and the rest come in no order. Other entries have no length, or too long a one.
+    const Symbol first = root[i];
+    const unsigned length = first.codeLength();
+    const Symbol second = root[i >> length];
+    const bool fits =
+        first.is(Symbol::kLiteral) && second.is(Symbol::kLiteral) && length + second.codeLength() <= rootBits;
+    root[i] = fits ? Symbol::pair(first, second) : first;
+  }
+}
+
 }  // namespace fotoquel::png

@@ -63,12 +63,22 @@ class Symbol {
     return coded;
   }
 
-  bool is(Kind kind) const { return (word_ & kind) != 0; }
-  unsigned codeLength() const { return word_ & 0xFF; }
-  unsigned extraBits() const { return word_ >> 8 & 0xF; }
+  /// Two literals in one entry: the first in the low byte of the value, the length of its code in the extra bits.
+  static constexpr Symbol pair(Symbol first, Symbol second) {
+    const unsigned firstLength = first.codeLength();
+    return Symbol(kLiteral, first.value() | second.value() << 8, firstLength)
+        .withCodeLength(firstLength + second.codeLength());
+  }
+
+  constexpr bool is(Kind kind) const { return (word_ & kind) != 0; }
+  constexpr unsigned codeLength() const { return word_ & 0xFF; }
+  constexpr unsigned extraBits() const { return word_ >> 8 & 0xF; }
 
   /// The literal, the start of the range, or the index of the subtable.
-  uint32_t value() const { return word_ >> 16; }
+  constexpr uint32_t value() const { return word_ >> 16; }
+
+  /// Of a literal entry: 1, or 2 for a pair.
+  size_t literals() const { return extraBits() != 0 ? 2 : 1; }
 
  private:
   uint32_t word_;
@@ -80,6 +90,9 @@ inline constexpr unsigned kMaxCodeLength = 15;
 /// incomplete or empty; false when it has more codes than there is room for.
 bool buildCodeTable(std::span<const uint8_t> lengths, const Symbol* meanings, unsigned rootBits, Symbol* table);
 
+/// Makes each root entry of a literal whose code leaves room for the next literal's code a pair of the two.
+void pairLiterals(std::span<Symbol> root, unsigned rootBits);
+
 template <unsigned kRootBits, size_t kSymbols>
 class CodeTable {
  public:
@@ -87,17 +100,36 @@ class CodeTable {
     return buildCodeTable(lengths, meanings.data(), kRootBits, entries_.data());
   }
 
+  /// Lets decode() return two literals at once where their codes fit in the root together.
+  void pairLiterals() { png::pairLiterals(std::span(entries_).first(kRootSize), kRootBits); }
+
   /// Consumes nothing for a code that does not exist.
   Symbol decode(DeflateBitReader& reader) const {
-    Symbol symbol = entries_[reader.peek() % kRootSize];
-    if (symbol.is(Symbol::kSubtable)) [[unlikely]] {
-      symbol = entries_[symbol.value() + (reader.peek() >> kRootBits) % kSubtableSize];
+    const Symbol symbol = lookUp(reader);
+    reader.drop(symbol.codeLength());
+    return symbol;
+  }
+
+  /// Like decode(), but of a pair takes the first literal alone.
+  Symbol decodeOne(DeflateBitReader& reader) const {
+    const Symbol symbol = lookUp(reader);
+    if (symbol.is(Symbol::kLiteral) && symbol.extraBits() != 0) {
+      reader.drop(symbol.extraBits());
+      return Symbol(Symbol::kLiteral, symbol.value() & 0xFF);
     }
     reader.drop(symbol.codeLength());
     return symbol;
   }
 
  private:
+  Symbol lookUp(const DeflateBitReader& reader) const {
+    Symbol symbol = entries_[reader.peek() % kRootSize];
+    if (symbol.is(Symbol::kSubtable)) [[unlikely]] {
+      symbol = entries_[symbol.value() + (reader.peek() >> kRootBits) % kSubtableSize];
+    }
+    return symbol;
+  }
+
   static constexpr size_t kRootSize = 1 << kRootBits;
   static constexpr size_t kSubtableSize = 1 << (kMaxCodeLength - kRootBits);
 

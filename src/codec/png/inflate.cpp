@@ -1,6 +1,7 @@
 #include "codec/png/inflate.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/support/checked.h"
 #include "foundation/support/cpu.h"
@@ -84,11 +85,27 @@ bool readCodeLengths(DeflateBitReader& reader, size_t headerCodes, std::span<uin
   return true;
 }
 
+/// Writes a pair's second byte whatever the symbol holds, as the next one overwrites it.
+uint8_t* putLiterals(uint8_t* out, Symbol symbol) {
+  storeLittle(out, static_cast<uint16_t>(symbol.value()));
+  return out + symbol.literals();
+}
+
 /// Copies by words, and so writes a few bytes too many.
 void copyMatch(uint8_t* out, size_t distance, size_t length) {
   constexpr ptrdiff_t kWord = sizeof(uint64_t);
+  constexpr size_t kWide = 2 * kWord;
   const uint8_t* from = out - distance;
   const uint8_t* const end = out + length;
+  if (distance >= kWide) {
+    // No wide word overlaps its source, and each reads only bytes that the ones before have written.
+    for (; out < end; out += kWide, from += kWide) {
+      std::array<uint8_t, kWide> word;
+      std::memcpy(word.data(), from, kWide);
+      std::memcpy(out, word.data(), kWide);
+    }
+    return;
+  }
   // A short period is doubled until a word no longer overlaps its source.
   for (; out - from < kWord; out += out - from) storeLittle(out, loadLittle<uint64_t>(from));
   for (; out < end; out += kWord, from += kWord) storeLittle(out, loadLittle<uint64_t>(from));
@@ -175,7 +192,9 @@ ZOLERROR Inflater::readCodes(DeflateBitReader& reader) {
   const bool valid = readCodeLengths(reader, headerCodes, lengths) &&
                      lengthCodes_.build(lengths.first(lengthCodes), kLengthMeanings) &&
                      distanceCodes_.build(lengths.last(distanceCodes), kDistanceMeanings);
-  return valid ? ZOLERR_OK : ZOLERR_CORRUPT_DATA;
+  if (!valid) return ZOLERR_CORRUPT_DATA;
+  lengthCodes_.pairLiterals();
+  return ZOLERR_OK;
 }
 
 void Inflater::useFixedCodes() {
@@ -183,6 +202,7 @@ void Inflater::useFixedCodes() {
   std::array<uint8_t, kLengthSymbols> lengths;
   for (size_t i = 0; i < lengths.size(); ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
   lengthCodes_.build(lengths, kLengthMeanings);
+  lengthCodes_.pairLiterals();
   lengths.fill(5);
   distanceCodes_.build(std::span(lengths).first(kDistanceSymbols), kDistanceMeanings);
 }
@@ -211,20 +231,20 @@ ZOLERROR Inflater::decodeSymbols(size_t limit) {
 
   do {
     reader.refill();
-    Symbol symbol = lengthCodes_.decode(reader);
+    Symbol symbol = kSingleSymbol ? lengthCodes_.decodeOne(reader) : lengthCodes_.decode(reader);
     if constexpr (!kSingleSymbol) {
       // One refill covers three codes and a length's extra bits.
       if (symbol.is(Symbol::kLiteral)) {
-        *out++ = static_cast<uint8_t>(symbol.value());
+        out = putLiterals(out, symbol);
         symbol = lengthCodes_.decode(reader);
         if (symbol.is(Symbol::kLiteral)) {
-          *out++ = static_cast<uint8_t>(symbol.value());
+          out = putLiterals(out, symbol);
           symbol = lengthCodes_.decode(reader);
         }
       }
     }
     if (symbol.is(Symbol::kLiteral)) {
-      *out++ = static_cast<uint8_t>(symbol.value());
+      out = putLiterals(out, symbol);
       continue;
     }
     if (!symbol.is(Symbol::kRange)) {
