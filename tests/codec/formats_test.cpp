@@ -1,4 +1,7 @@
 // The rules of each still-image format, on files made by hand.
+#include <cstdlib>
+#include <random>
+
 #include "fotoquel/fotoquel.h"
 #include "tests/codec/decoding.h"
 #include "tests/codec/files.h"
@@ -104,6 +107,40 @@ TEST(Png, UnfiltersARowThatWrapsAroundTheWindow) {
   window.back() = 200, window[0] = 100, window[1] = 1;
   EXPECT_OK(pngInverseFilterRow(row.data(), 3, window.data(), ZOLPNG_WINDOW_SIZE - 1, Bytes{20, 50, 9}.data(), 3, 1));
   EXPECT_EQ(row, (Bytes{210, 230, 120}));
+}
+
+// The predictor as the format defines it, to make residuals that must come back as the chosen samples.
+uint8_t paeth(int left, int above, int corner) {
+  const int estimate = left + above - corner;
+  const int offLeft = std::abs(estimate - left), offAbove = std::abs(estimate - above);
+  const int offCorner = std::abs(estimate - corner);
+  if (offLeft <= offAbove && offLeft <= offCorner) return uint8_t(left);
+  return uint8_t(offAbove <= offCorner ? above : corner);
+}
+
+TEST(Png, UndoesPaethForEverySizeOfPixel) {
+  // Half the samples come from a few close values and the ends of the range, where the predictor's ties lie.
+  std::mt19937 random(21);
+  const auto sample = [&random] {
+    const uint32_t draw = random();
+    constexpr uint8_t kNear[] = {0, 1, 2, 3, 4, 6, 8, 127, 128, 129, 251, 253, 254, 255};
+    return (draw & 1) != 0 ? uint8_t(draw >> 8) : kNear[(draw >> 8) % std::size(kNear)];
+  };
+  constexpr uint32_t kLength = 24000;
+  for (const uint32_t distance : {1u, 2u, 3u, 4u, 6u, 8u}) {
+    Bytes above(kLength), wanted(kLength), window(ZOLPNG_WINDOW_SIZE), row(kLength);
+    for (int rowIndex = 0; rowIndex < 40; ++rowIndex) {
+      std::ranges::generate(above, sample);
+      std::ranges::generate(wanted, sample);
+      for (uint32_t i = 0; i < kLength; ++i) {
+        const bool first = i < distance;
+        window[i] = uint8_t(wanted[i] - paeth(first ? 0 : wanted[i - distance], above[i],
+                                              first ? 0 : above[i - distance]));
+      }
+      ASSERT_OK(pngInverseFilterRow(row.data(), 4, window.data(), 0, above.data(), kLength, distance));
+      ASSERT_EQ(row, wanted) << distance << " bytes a pixel";
+    }
+  }
 }
 
 const Bytes kBmpPalette = little(4, {0x010000, 0x110000, 0x220000, 0x330000});

@@ -38,6 +38,36 @@ void unfilterBytes(std::span<uint8_t> row, const uint8_t* above, size_t distance
   }
 }
 
+/// Adding as bytes wraps each sample for free.
+inline I16x8 addSamples(I16x8 residual, I16x8 prediction) {
+  return simd::as<I16x8>(simd::as<U8x16>(residual) + simd::as<U8x16>(prediction));
+}
+
+/// The Paeth predictor with everything that does not need the left sample worked out from the row above, so that
+/// the chain from one pixel to the next is three compares and two selects. Seen from the left sample `a`, with `b`
+/// above and `c` the corner, the predictor picks `a` outside the open range (low, high) between `b` and
+/// 3c - 2b, and inside it `b` or `c`, whichever the side of `threshold` that `a` lies on says.
+struct PaethChoice {
+  I16x8 low, high, threshold, ifOver, ifNotOver;
+
+  PaethChoice(I16x8 above, I16x8 corner, I16x8 residual) {
+    const I16x8 far = corner + corner + (corner - above - above);
+    low = above < far ? above : far;
+    high = above < far ? far : above;
+    const I16x8 aboveIsGreater = above > corner;
+    // Half of 3c - b, rounded down when b < c and up less one when b > c, where ties go to b.
+    threshold = (corner + corner + (corner - above) + aboveIsGreater) >> 1;
+    ifOver = addSamples(residual, aboveIsGreater ? above : corner);
+    ifNotOver = addSamples(residual, aboveIsGreater ? corner : above);
+  }
+
+  [[nodiscard]] I16x8 apply(I16x8 left, I16x8 residual) const {
+    const I16x8 inside = (left > low) & (left < high);
+    const I16x8 nearer = left > threshold ? ifOver : ifNotOver;
+    return inside ? nearer : addSamples(residual, left);
+  }
+};
+
 /// Each pixel waits for the one before, so a vector holds the samples of just one. Returns the bytes done.
 template <FilterType kType, size_t kDistance>
 size_t unfilterPixels(uint8_t* row, const uint8_t* aboveRow, size_t length) {
@@ -47,8 +77,11 @@ size_t unfilterPixels(uint8_t* row, const uint8_t* aboveRow, size_t length) {
   for (; i + kLoaded <= length; i += kDistance) {
     const I16x8 above = simd::widenLow(simd::loadHalf(aboveRow + i));
     const I16x8 residual = simd::widenLow(simd::loadHalf(row + i));
-    // Adding as bytes wraps each sample for free.
-    left = simd::as<I16x8>(simd::as<U8x16>(residual) + simd::as<U8x16>(predict<kType>(left, above, corner)));
+    if constexpr (kType == kPaeth) {
+      left = PaethChoice(above, corner, residual).apply(left, residual);
+    } else {
+      left = addSamples(residual, predict<kType>(left, above, corner));
+    }
     corner = above;
     const uint64_t pixel = simd::as<simd::U64x2>(simd::narrowSaturated(left, left))[0];
     std::memcpy(row + i, &pixel, kDistance);
