@@ -134,8 +134,8 @@ TEST(Png, UndoesPaethForEverySizeOfPixel) {
       std::ranges::generate(wanted, sample);
       for (uint32_t i = 0; i < kLength; ++i) {
         const bool first = i < distance;
-        window[i] = uint8_t(wanted[i] - paeth(first ? 0 : wanted[i - distance], above[i],
-                                              first ? 0 : above[i - distance]));
+        window[i] =
+            uint8_t(wanted[i] - paeth(first ? 0 : wanted[i - distance], above[i], first ? 0 : above[i - distance]));
       }
       ASSERT_OK(pngInverseFilterRow(row.data(), 4, window.data(), 0, above.data(), kLength, distance));
       ASSERT_EQ(row, wanted) << distance << " bytes a pixel";

@@ -43,10 +43,10 @@ inline I16x8 addSamples(I16x8 residual, I16x8 prediction) {
   return simd::as<I16x8>(simd::as<U8x16>(residual) + simd::as<U8x16>(prediction));
 }
 
-/// The Paeth predictor with everything that does not need the left sample worked out from the row above, so that
-/// the chain from one pixel to the next is three compares and two selects. Seen from the left sample `a`, with `b`
-/// above and `c` the corner, the predictor picks `a` outside the open range (low, high) between `b` and
-/// 3c - 2b, and inside it `b` or `c`, whichever the side of `threshold` that `a` lies on says.
+/// The Paeth predictor with all that does not need the left sample worked out from the row above, so that the chain
+/// from one pixel to the next is three steps deep: compares side by side, an and, a select. Seen from the left sample
+/// `a`, with `b` above and `c` the corner, the predictor keeps `a` outside the open range (low, high) between `b` and
+/// 3c - 2b; inside it, it takes `b` or `c` by the side of `threshold` that `a` lies on.
 struct PaethChoice {
   I16x8 low, high, threshold, ifOver, ifNotOver;
 
@@ -55,7 +55,8 @@ struct PaethChoice {
     low = above < far ? above : far;
     high = above < far ? far : above;
     const I16x8 aboveIsGreater = above > corner;
-    // Half of 3c - b, rounded down when b < c and up less one when b > c, where ties go to b.
+    // Half of 3c - b, the point as far from c as from 2c - b: rounded down when b < c and up less one when b > c,
+    // so that `a` at the middle itself, where the predictor prefers b, lies on b's side.
     threshold = (corner + corner + (corner - above) + aboveIsGreater) >> 1;
     ifOver = addSamples(residual, aboveIsGreater ? above : corner);
     ifNotOver = addSamples(residual, aboveIsGreater ? corner : above);
