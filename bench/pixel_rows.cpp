@@ -12,20 +12,28 @@
 namespace bench {
 namespace {
 
+/// Both sides write into a block of this kind, allocated alike and already in memory: a fresh block would have the
+/// first pass pay for mapping its pages.
+std::vector<uint8_t> argbFor(const Photo& photo) {
+  return std::vector<uint8_t>(size_t(photo.width) * photo.height * 4);
+}
+
 void oursYuv(benchmark::State& state, const Photo& photo) {
   uint8_t* planes[3] = {const_cast<uint8_t*>(photo.yuv420.data()), const_cast<uint8_t*>(photo.u()),
                         const_cast<uint8_t*>(photo.v())};
   const uint32_t strides[3] = {uint32_t(photo.width), uint32_t(photo.width / 2), uint32_t(photo.width / 2)};
+  std::vector<uint8_t> argb = argbFor(photo);
   QXBITMAP* source = nullptr;
   QXBITMAP* target = nullptr;
   if (ZOL_FAILED(
           qxbitmap_createFromDataPlanar(planes, strides, photo.width, photo.height, UTIL_COLORMODE_YUV420P, &source)) ||
-      ZOL_FAILED(qxbitmap_create(photo.width, photo.height, UTIL_COLORMODE_ARGB8888, &target))) {
+      ZOL_FAILED(qxbitmap_createFromData(argb.data(), photo.width, photo.height, uint32_t(photo.width) * 4,
+                                         UTIL_COLORMODE_ARGB8888, &target))) {
     state.SkipWithError("cannot make the bitmaps");
   }
   for (auto _ : state) {
     pixconv_YUV420PToARGB8888(source, 0, 0, photo.width, photo.height, target);
-    benchmark::DoNotOptimize(target->planes[0].data);
+    benchmark::DoNotOptimize(argb.data());
   }
   qxbitmap_destroy(target);
   qxbitmap_destroy(source);
@@ -33,7 +41,7 @@ void oursYuv(benchmark::State& state, const Photo& photo) {
 
 #ifdef FOTOQUEL_BENCH_LIBYUV
 void peerYuv(benchmark::State& state, const Photo& photo) {
-  std::vector<uint8_t> argb(size_t(photo.width) * photo.height * 4);
+  std::vector<uint8_t> argb = argbFor(photo);
   for (auto _ : state) {
     libyuv::J420ToARGB(photo.yuv420.data(), photo.width, photo.u(), photo.width / 2, photo.v(), photo.width / 2,
                        argb.data(), photo.width * 4, photo.width, photo.height);

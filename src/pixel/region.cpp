@@ -21,7 +21,7 @@ void place(Source source, UTIL_POINT origin, const UTIL_RECT& rect, const QXBITM
   const QXBITMAP_SLOT& plane = target.planes[0];
   const UTIL_RECT area{origin.x, origin.y, rect.width, rect.height};
   const auto dest = destinationAt<typename Target::Layout>(plane.data, plane.scanline, rect.x, rect.y);
-#ifdef FOTOQUEL_DISPATCH_AVX2
+#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
   if constexpr (wide::ConvertsWide<Source, Target>) {
     if (cpuHasAvx2()) return runWithAvx2([=] { wide::convertRect420<Target>(source, area, dest); });
   }

@@ -1,15 +1,19 @@
 // Planar YUV 4:2:0 into a word layout, 32 pixels a step in 256-bit vectors.
 //
-// The lanes hold 16-bit samples in pixel order, so chroma is worked out once for 16 samples and each result then
-// stands for two pixels. The arithmetic is that of RunChroma lane for lane, and clamping to 0..255 is what its
-// saturating narrowing does: the bytes are the same. Only worth calling in a copy compiled for AVX2, where each of
-// these vectors is one register.
+// The offsets of sixteen chroma samples are worked out in 16-bit lanes and each is repeated for the two pixels that
+// it covers; luma is widened in the order in which the saturating narrowing packs lanes back together, and that
+// narrowing is the clamp to 0..255. The arithmetic is that of RunChroma lane for lane: the bytes are the same. Rows go
+// one at a time: two rows share their chroma, but on a large picture writing two rows at once costs more than working
+// the chroma out twice. Only worth calling in a copy compiled for AVX2, where each of these vectors is one register.
 #pragma once
 
+#include "foundation/support/simd.h"
+
+#ifdef FOTOQUEL_SIMD_AVX2
+
+#include <array>
 #include <concepts>
 #include <cstdint>
-#include <cstring>
-#include <utility>
 
 #include "pixel/color_forms.h"
 #include "pixel/convert.h"
@@ -17,13 +21,13 @@
 
 namespace fotoquel::wide {
 
-using U8x16 = simd::U8x16;
-using I16x16 [[gnu::vector_size(32)]] = int16_t;
+using simd::U8x16;
+using simd::avx2::I16x16;
+using simd::avx2::U8x32;
 using U16x16 [[gnu::vector_size(32)]] = uint16_t;
+using U32x8 [[gnu::vector_size(32)]] = uint32_t;
 
 inline constexpr int kWideRunPixels = 32;
-
-using U8x32 [[gnu::vector_size(32)]] = uint8_t;
 
 /// Spelled as a shuffle with zeros, which compilers make one instruction (a conversion they would split in two).
 inline I16x16 widen(U8x16 bytes) {
@@ -31,81 +35,80 @@ inline I16x16 widen(U8x16 bytes) {
                                                   16, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16));
 }
 
-inline U16x16 clampToBytes(I16x16 v) {
-  v = v < 0 ? I16x16{} : v;
-  return simd::as<U16x16>(v > 255 ? I16x16{} + 255 : v);
-}
-
 // Shuffles within each 128-bit half, which AVX2 does in one step.
-inline U16x16 interleaveLow(U16x16 a, U16x16 b) {
-  return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10, 26, 11, 27);
+inline U8x32 interleaveLowBytes(U8x32 a, U8x32 b) {
+  return __builtin_shufflevector(a, b, 0, 32, 1, 33, 2, 34, 3, 35, 4, 36, 5, 37, 6, 38, 7, 39, 16, 48, 17, 49, 18, 50,
+                                 19, 51, 20, 52, 21, 53, 22, 54, 23, 55);
 }
-inline U16x16 interleaveHigh(U16x16 a, U16x16 b) {
-  return __builtin_shufflevector(a, b, 4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31);
+inline U8x32 interleaveHighBytes(U8x32 a, U8x32 b) {
+  return __builtin_shufflevector(a, b, 8, 40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14, 46, 15, 47, 24, 56, 25, 57, 26,
+                                 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63);
 }
-inline U16x16 interleaveLowWords(U16x16 a, U16x16 b) {
-  return __builtin_shufflevector(a, b, 0, 1, 16, 17, 2, 3, 18, 19, 8, 9, 24, 25, 10, 11, 26, 27);
+inline U32x8 interleaveLowPairs(U8x32 a, U8x32 b) {
+  return simd::as<U32x8>(__builtin_shufflevector(simd::as<U16x16>(a), simd::as<U16x16>(b), 0, 16, 1, 17, 2, 18, 3, 19,
+                                                 8, 24, 9, 25, 10, 26, 11, 27));
 }
-inline U16x16 interleaveHighWords(U16x16 a, U16x16 b) {
-  return __builtin_shufflevector(a, b, 4, 5, 20, 21, 6, 7, 22, 23, 12, 13, 28, 29, 14, 15, 30, 31);
+inline U32x8 interleaveHighPairs(U8x32 a, U8x32 b) {
+  return simd::as<U32x8>(__builtin_shufflevector(simd::as<U16x16>(a), simd::as<U16x16>(b), 4, 20, 5, 21, 6, 22, 7, 23,
+                                                 12, 28, 13, 29, 14, 30, 15, 31));
+}
+inline std::array<I16x16, 2> repeatEach(I16x16 v) {
+  return {__builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 8, 8, 9, 9, 10, 10, 11, 11),
+          __builtin_shufflevector(v, v, 4, 4, 5, 5, 6, 6, 7, 7, 12, 12, 13, 13, 14, 14, 15, 15)};
 }
 
-inline void storeHalves(uint8_t* low, uint8_t* high, U16x16 words) {
-  simd::store(low, __builtin_shufflevector(words, words, 0, 1, 2, 3, 4, 5, 6, 7));
-  simd::store(high, __builtin_shufflevector(words, words, 8, 9, 10, 11, 12, 13, 14, 15));
+// And across them.
+inline U8x32 lowHalves(U32x8 a, U32x8 b) {
+  return simd::as<U8x32>(__builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11));
+}
+inline U8x32 highHalves(U32x8 a, U32x8 b) {
+  return simd::as<U8x32>(__builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15));
 }
 
-/// The two 16-bit halves of the words of sixteen pixels, lane k for pixel 2k or 2k + 1, channel c at byte
-/// Layout::kOffsets[c].
-template <class Layout>
-std::array<U16x16, 2> wordHalves(I16x16 luma, I16x16 red, I16x16 green, I16x16 blue) {
-  const std::array<U16x16, 4> channels{U16x16{} + kOpaque, clampToBytes(luma + red), clampToBytes(luma + green),
-                                       clampToBytes(luma + blue)};
-  const auto half = [&]<int kHalf>() {
-    U16x16 sum{};
-    [&]<int... kChannels>(std::integer_sequence<int, kChannels...>) {
-      ((Layout::kOffsets[kChannels] / 2 == kHalf ? sum |= channels[kChannels] << (8 * (Layout::kOffsets[kChannels] % 2))
-                                                 : sum),
-       ...);
-    }
-    (std::make_integer_sequence<int, 4>{});
-    return sum;
+/// Bytes 0-7 and 16-23 as the lanes of the first vector, 8-15 and 24-31 as those of the second: the order from which
+/// narrowSaturated() packs them back in sequence.
+inline std::array<I16x16, 2> widenForNarrowing(U8x32 bytes) {
+  return {simd::as<I16x16>(interleaveLowBytes(bytes, U8x32{})), simd::as<I16x16>(interleaveHighBytes(bytes, U8x32{}))};
+}
+
+/// What sixteen chroma samples add to the luma of their 32 pixels in each channel, in the order of
+/// widenForNarrowing().
+struct ChromaOffsets {
+  std::array<I16x16, 2> red, green, blue;
+};
+
+template <class Form>
+ChromaOffsets chromaOffsets(const uint8_t* uRow, const uint8_t* vRow) {
+  const I16x16 u = widen(simd::load<U8x16>(uRow)) - kNeutralChroma;
+  const I16x16 v = widen(simd::load<U8x16>(vRow)) - kNeutralChroma;
+  return {repeatEach(Form::red(v)), repeatEach(Form::green(u, v)), repeatEach(Form::blue(u))};
+}
+
+/// Converts the 32 pixels of a row from column x on, x even, channel c at byte Layout::kOffsets[c].
+template <class Target>
+void convertRun(const YuvRow<kYuv420P, const uint8_t>& row, ptrdiff_t x, uint8_t* out) {
+  using Layout = typename Target::Layout;
+  const ChromaOffsets chroma = chromaOffsets<typename Target::InverseForm>(&row.u(x), &row.v(x));
+  const std::array<I16x16, 2> y = widenForNarrowing(simd::load<U8x32>(&row.luma(x)));
+  const auto channel = [&](const std::array<I16x16, 2>& offset) {
+    return simd::avx2::narrowSaturated(y[0] + offset[0], y[1] + offset[1]);
   };
-  return {half.template operator()<0>(), half.template operator()<1>()};
-}
-
-/// Converts pixels [i, count) of a row from column `first` on, `first + i` even, 32 at a time; returns where it
-/// stopped. Lane k of each vector belongs to the pixels 2k and 2k + 1, which share chroma: luma is split into the
-/// even and the odd pixels, and only the stores put them back in order.
-template <class Form, class Layout>
-ptrdiff_t convertWideRuns(const YuvRow<kYuv420P, const uint8_t>& row, ptrdiff_t first, ptrdiff_t i, ptrdiff_t count,
-                          uint8_t* out) {
-  for (; i + kWideRunPixels <= count; i += kWideRunPixels) {
-    const ptrdiff_t x = first + i;
-    const I16x16 u = widen(simd::load<U8x16>(&row.u(x))) - kNeutralChroma;
-    const I16x16 v = widen(simd::load<U8x16>(&row.v(x))) - kNeutralChroma;
-    const I16x16 red = Form::red(v);
-    const I16x16 green = Form::green(u, v);
-    const I16x16 blue = Form::blue(u);
-    const auto luma = simd::load<U16x16>(&row.luma(x));
-    const auto even = wordHalves<Layout>(simd::as<I16x16>(luma & 0xff), red, green, blue);
-    const auto odd = wordHalves<Layout>(simd::as<I16x16>(luma >> 8), red, green, blue);
-    const U16x16 evenLow = interleaveLow(even[0], even[1]);
-    const U16x16 evenHigh = interleaveHigh(even[0], even[1]);
-    const U16x16 oddLow = interleaveLow(odd[0], odd[1]);
-    const U16x16 oddHigh = interleaveHigh(odd[0], odd[1]);
-    // Each quadruple interleaving holds four pixels of the first sixteen and then four of the last sixteen.
-    uint8_t* pixels = out + i * Layout::kBytes;
-    constexpr int kHalfPixels = kWideRunPixels / 2;
-    storeHalves(pixels, pixels + kHalfPixels * Layout::kBytes, interleaveLowWords(evenLow, oddLow));
-    storeHalves(pixels + 4 * Layout::kBytes, pixels + (kHalfPixels + 4) * Layout::kBytes,
-                interleaveHighWords(evenLow, oddLow));
-    storeHalves(pixels + 8 * Layout::kBytes, pixels + (kHalfPixels + 8) * Layout::kBytes,
-                interleaveLowWords(evenHigh, oddHigh));
-    storeHalves(pixels + 12 * Layout::kBytes, pixels + (kHalfPixels + 12) * Layout::kBytes,
-                interleaveHighWords(evenHigh, oddHigh));
-  }
-  return i;
+  const std::array<U8x32, 4> channels{U8x32{} + kOpaque, channel(chroma.red), channel(chroma.green),
+                                      channel(chroma.blue)};
+  std::array<U8x32, 4> ordered;
+  for (int c = 0; c < 4; ++c) ordered[Layout::kOffsets[c]] = channels[c];
+  // Interleaving works within each half of a vector, so the pixels come out in quarters to be put in order.
+  const U8x32 firstLow = interleaveLowBytes(ordered[0], ordered[1]);
+  const U8x32 firstHigh = interleaveHighBytes(ordered[0], ordered[1]);
+  const U8x32 secondLow = interleaveLowBytes(ordered[2], ordered[3]);
+  const U8x32 secondHigh = interleaveHighBytes(ordered[2], ordered[3]);
+  const std::array<U32x8, 4> quarters{interleaveLowPairs(firstLow, secondLow), interleaveHighPairs(firstLow, secondLow),
+                                      interleaveLowPairs(firstHigh, secondHigh),
+                                      interleaveHighPairs(firstHigh, secondHigh)};
+  simd::store(out, lowHalves(quarters[0], quarters[1]));
+  simd::store(out + sizeof(U8x32), lowHalves(quarters[2], quarters[3]));
+  simd::store(out + 2 * sizeof(U8x32), highHalves(quarters[0], quarters[1]));
+  simd::store(out + 3 * sizeof(U8x32), highHalves(quarters[2], quarters[3]));
 }
 
 /// Planar YUV 4:2:0 into RGB words, in the seven-bit form.
@@ -118,16 +121,29 @@ concept ConvertsWide = std::same_as<Source, YuvRows<kYuv420P>> && requires {
 template <class Target>
 void convertRect420(YuvRows<kYuv420P> source, UTIL_RECT rect, Destination dest) {
   using Layout = typename Target::Layout;
-  using Form = typename Target::InverseForm;
-  if (rect.width <= 0) return;
+  const ptrdiff_t count = rect.width;
+  // The runs start at the first pixel that begins a pair, and the last one ends at the last pixel, or just before it
+  // where that pixel begins a pair of its own. The last run may overlap the one before and do some pixels twice.
+  const ptrdiff_t first = rect.x % 2;
+  const ptrdiff_t last = count - kWideRunPixels - (count - first) % 2;
   for (int j = 0; j < rect.height; ++j) {
     const auto row = source(ptrdiff_t{rect.y} + j);
     uint8_t* out = dest.row(j);
-    ptrdiff_t i = 0;
-    if (rect.x % 2 != 0) Target::put(out, i++, dest.top + j, row(rect.x));
-    i = convertWideRuns<Form, Layout>(row, rect.x, i, rect.width, out);
-    convertRow<Target>(row, rect.x + i, rect.width - i, out + i * Layout::kBytes, dest.top + j);
+    const auto pixel = [&](ptrdiff_t i) { return out + i * Layout::kBytes; };
+    const auto common = [&](ptrdiff_t from, ptrdiff_t to) {
+      if (from < to) convertRow<Target>(row, rect.x + from, to - from, pixel(from), dest.top + j);
+    };
+    if (last < first) {
+      common(0, count);
+      continue;
+    }
+    common(0, first);
+    for (ptrdiff_t i = first; i < last; i += kWideRunPixels) convertRun<Target>(row, rect.x + i, pixel(i));
+    convertRun<Target>(row, rect.x + last, pixel(last));
+    common(last + kWideRunPixels, count);
   }
 }
 
 }  // namespace fotoquel::wide
+
+#endif

@@ -102,6 +102,58 @@ TEST(RegionConverters, Yuv420PMatchesTheSevenBitFormForEveryChroma) {
   forEachPixel(kAll, [&](int x, int y) { ASSERT_EQ(target.at(x, y), sevenBit(colorOf(x, y))) << x << ", " << y; });
 }
 
+TEST(RegionConverters, Yuv420PIntoWordsMatchesTheModelAtEveryEdgeAndAlignment) {
+  struct Case {
+    UTIL_RECT rect;  ///< Where the source's corner goes, and how much of it.
+    int targetWidth, targetHeight, targetPadding;
+    int sourceShift;  ///< How far past an allocated address each source plane starts.
+  };
+  // Odd and even sizes around runs of 32 pixels, single rows and the last of an odd height, clipping at the right and
+  // the bottom, target rows at every alignment of a word and source planes at any byte.
+  const Case kCases[] = {
+      {{3, 2, 97, 7}, 101, 9, 4, 1},  {{0, 0, 64, 2}, 64, 2, 0, 0},       {{2, 1, 65, 5}, 70, 6, 12, 3},
+      {{5, 0, 33, 1}, 40, 1, 0, 2},   {{7, 3, 200, 9}, 190, 11, 28, 1},   {{1, 0, 31, 4}, 32, 4, 0, 0},
+      {{4, 1, 161, 3}, 170, 4, 8, 0}, {{6, 2, 1001, 13}, 1003, 14, 0, 3},
+  };
+  struct Layout {
+    Bits bits;
+    PIXCONV_REGION_CONVERTER* convert;
+    std::array<int, 4> bytes;  ///< Where A, R, G and B go in each pixel.
+  };
+  const Layout kLayouts[] = {{kArgb, pixconv_YUV420PToARGB8888, {0, 1, 2, 3}},
+                             {kBgra, pixconv_YUV420PToBGRA8888, {3, 2, 1, 0}},
+                             {kRgba, pixconv_YUV420PToRGBA8888, {3, 0, 1, 2}}};
+  for (const Case& c : kCases) {
+    const Noise planes(UTIL_COLORMODE_YUV420P, c.rect.width, c.rect.height);
+    QXBITMAP source = planes.bitmap;
+    std::array<Bytes, 3> shifted;
+    for (int p = 0; p < 3; ++p) {
+      shifted[p].assign(c.sourceShift, 0);
+      shifted[p].insert(shifted[p].end(), planes.planes[p].begin(), planes.planes[p].end());
+      source.planes[p].data = shifted[p].data() + c.sourceShift;
+    }
+    const int width = std::min(c.rect.width, c.targetWidth - c.rect.x);
+    const int height = std::min(c.rect.height, c.targetHeight - c.rect.y);
+    for (const Layout& layout : kLayouts) {
+      const Noise target(UTIL_COLORMODE_ARGB8888, c.targetWidth, c.targetHeight, c.targetPadding);
+      const Noise expected(target);
+      // Pixel (i, j) takes chroma sample (i >> 1, j >> 1) of the planes, and the seven-bit form.
+      for (int j = 0; j < height; ++j) {
+        const uint8_t* luma = planes.row(j);
+        const uint8_t* u = planes.row(j / 2, 1);
+        const uint8_t* v = planes.row(j / 2, 2);
+        uint8_t* out = expected.row(c.rect.y + j) + 4 * c.rect.x;
+        for (int i = 0; i < width; ++i) {
+          const Color color = sevenBit({255, luma[i], u[i / 2], v[i / 2]});
+          for (int k = 0; k < 4; ++k) out[4 * i + layout.bytes[k]] = static_cast<uint8_t>(color[k]);
+        }
+      }
+      layout.convert(&source, c.rect.x, c.rect.y, c.rect.width, c.rect.height, &target.bitmap);
+      ASSERT_EQ(target.planes, expected.planes) << &c - kCases << " into " << layout.bits.letters;
+    }
+  }
+}
+
 TEST(RegionConverters, CopyYuv422PlanesAtTheirOwnScanlines) {
   const Noise source(UTIL_COLORMODE_YUV422P, 6, 2, 1);
   const Noise target(UTIL_COLORMODE_YUV422P, 12, 4, 3);

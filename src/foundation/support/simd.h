@@ -212,6 +212,7 @@ using namespace plain;
 namespace avx2 {
 
 using I16x16 [[gnu::vector_size(32)]] = int16_t;
+using U8x32 [[gnu::vector_size(32)]] = uint8_t;
 
 /// `low` in the low half, `high` in the high half.
 [[gnu::target("avx2")]] inline I16x16 join(I16x8 low, I16x8 high) {
@@ -245,6 +246,11 @@ using I16x16 [[gnu::vector_size(32)]] = int16_t;
 
 [[gnu::target("avx2")]] inline I16x16 multiplyHigh(I16x16 a, I16x16 b) {
   return reinterpret_cast<I16x16>(_mm256_mulhi_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+
+/// narrowSaturated() of the low halves of `low` and `high` in the low half, of their high halves in the high half.
+[[gnu::target("avx2")]] inline U8x32 narrowSaturated(I16x16 low, I16x16 high) {
+  return reinterpret_cast<U8x32>(_mm256_packus_epi16(reinterpret_cast<__m256i>(low), reinterpret_cast<__m256i>(high)));
 }
 
 /// As the x86 form of simd::scaleQ15().
