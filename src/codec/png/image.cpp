@@ -68,13 +68,14 @@ class RowReader {
   }
 
   ZOLERROR pngDoScanline(ZOLPNG_DECODER& decoder, std::span<uint8_t> row, int32_t width) const {
-    ZOL_TRY(unfilterRow(filterType_, row, y_ > 0 ? buffer(y_ - 1) : nullptr, rowBytes(decoder, 1)));
     const Pass& pass = passes_.front();
     uint8_t* const out = &decoder.image[static_cast<size_t>(pass.y + y_ * pass.yStep) * decoder.scanline];
+    const size_t distance = rowBytes(decoder, 1);
     if (!decoder.interlaced) {
-      std::ranges::copy(row, out);
-      return ZOLERR_OK;
+      return unfilterRow(filterType_, row.data(), {out, row.size()}, y_ > 0 ? out - decoder.scanline : nullptr,
+                         distance);
     }
+    ZOL_TRY(unfilterRow(filterType_, row.data(), row, y_ > 0 ? buffer(y_ - 1) : nullptr, distance));
     convertSamples(decoder, {row.data(), {width, 1}, static_cast<uint32_t>(row.size())}, {0, 0, width, 1}, 1,
                    {passPixels_.data(), decoder.scanline, UTIL_COLORMODE_ARGB8888});
     for (size_t i = 0, x = pass.x; i < static_cast<size_t>(width); ++i, x += pass.xStep) {

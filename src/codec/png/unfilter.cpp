@@ -1,6 +1,8 @@
 #include "codec/png/unfilter.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "fotoquel/codec/png.h"
 #include "foundation/support/cpu.h"
@@ -13,6 +15,9 @@ using simd::I16x8;
 using simd::U8x16;
 
 enum FilterType { kNone, kSub, kUp, kAverage, kPaeth };
+
+/// The bytes that a vector takes from a row: the samples of one pixel of any size, and those that follow.
+constexpr size_t kLoaded = sizeof(uint64_t);
 
 /// T is a sample or a vector of them.
 template <FilterType kType, class T>
@@ -28,96 +33,160 @@ T predict(T left, T above, T corner) {
 }
 
 template <FilterType kType>
-void unfilterBytes(std::span<uint8_t> row, const uint8_t* above, size_t distance, size_t start) {
+void unfilterBytes(const uint8_t* residuals, std::span<uint8_t> out, const uint8_t* above, size_t distance,
+                   size_t start) {
   const auto aboveAt = [above](size_t i) { return above != nullptr ? above[i] : 0; };
-  for (size_t i = start; i < row.size(); ++i) {
+  for (size_t i = start; i < out.size(); ++i) {
     const bool first = i < distance;
     const int prediction =
-        predict<kType, int>(first ? 0 : row[i - distance], aboveAt(i), first ? 0 : aboveAt(i - distance));
-    row[i] = static_cast<uint8_t>(row[i] + prediction);
+        predict<kType, int>(first ? 0 : out[i - distance], aboveAt(i), first ? 0 : aboveAt(i - distance));
+    out[i] = static_cast<uint8_t>(residuals[i] + prediction);
   }
 }
 
+I16x8 loadSamples(const uint8_t* bytes) { return simd::widenLow(simd::loadHalf(bytes)); }
+
 /// Adding as bytes wraps each sample for free.
-inline I16x8 addSamples(I16x8 residual, I16x8 prediction) {
+I16x8 addSamples(I16x8 residual, I16x8 prediction) {
   return simd::as<I16x8>(simd::as<U8x16>(residual) + simd::as<U8x16>(prediction));
 }
 
 /// The Paeth predictor with all that does not need the left sample worked out from the row above, so that the chain
-/// from one pixel to the next is three steps deep: compares side by side, an and, a select. Seen from the left sample
-/// `a`, with `b` above and `c` the corner, the predictor keeps `a` outside the open range (low, high) between `b` and
-/// 3c - 2b; inside it, it takes `b` or `c` by the side of `threshold` that `a` lies on.
+/// from one pixel to the next is three steps deep: compares side by side, an or, a select. Seen from the left sample
+/// `a`, with `b` above and `c` the corner, the predictor keeps `a` outside the range [first, last] between `b` and
+/// 3c - 2b, ends excluded; inside it, it takes `b` or `c` by the side of `threshold` that `a` lies on.
 struct PaethChoice {
-  I16x8 low, high, threshold, ifOver, ifNotOver;
+  I16x8 first, last, threshold, ifOver, ifNotOver;
 
-  PaethChoice(I16x8 above, I16x8 corner, I16x8 residual) {
+  static PaethChoice of(I16x8 above, I16x8 corner, I16x8 residual) {
     const I16x8 far = corner + corner + (corner - above - above);
-    low = above < far ? above : far;
-    high = above < far ? far : above;
     const I16x8 aboveIsGreater = above > corner;
     // Half of 3c - b, the point as far from c as from 2c - b: rounded down when b < c and up less one when b > c,
     // so that `a` at the middle itself, where the predictor prefers b, lies on b's side.
-    threshold = (corner + corner + (corner - above) + aboveIsGreater) >> 1;
-    ifOver = addSamples(residual, aboveIsGreater ? above : corner);
-    ifNotOver = addSamples(residual, aboveIsGreater ? corner : above);
+    return {(above < far ? above : far) + 1, (above < far ? far : above) - 1,
+            (corner + corner + (corner - above) + aboveIsGreater) >> 1,
+            addSamples(residual, aboveIsGreater ? above : corner),
+            addSamples(residual, aboveIsGreater ? corner : above)};
   }
 
   [[nodiscard]] I16x8 apply(I16x8 left, I16x8 residual) const {
-    const I16x8 inside = (left > low) & (left < high);
+    const I16x8 outside = (first > left) | (left > last);
     const I16x8 nearer = left > threshold ? ifOver : ifNotOver;
-    return inside ? nearer : addSamples(residual, left);
+    return outside ? addSamples(residual, left) : nearer;
   }
 };
 
+/// The Paeth choices of a stretch of a row, worked out ahead eight bytes at a time, as they do not wait for the
+/// pixel to the left. A pixel then loads the lanes of its own bytes, wherever it starts.
+class PaethStretch {
+ public:
+  static constexpr size_t kBytes = 240;  ///< Whole pixels of every size.
+
+  /// From byte `start` of a row of `length` bytes, as far as whole vectors go, and one vector beyond the stretch for
+  /// the lanes that its last pixel loads. Returns the bytes worked out.
+  size_t workOut(const uint8_t* residuals, const uint8_t* above, size_t start, size_t length, size_t distance) {
+    const size_t end = std::min(start + kBytes + kLoaded, length);
+    size_t i = start;
+    for (; i + kLoaded <= end; i += kLoaded) {
+      const PaethChoice choice = PaethChoice::of(loadSamples(above + i), corners(above, i, distance),
+                                                 loadSamples(residuals + i));
+      const size_t at = i - start;
+      simd::store(&first_[at], choice.first);
+      simd::store(&last_[at], choice.last);
+      simd::store(&threshold_[at], choice.threshold);
+      simd::store(&ifOver_[at], choice.ifOver);
+      simd::store(&ifNotOver_[at], choice.ifNotOver);
+    }
+    return i - start;
+  }
+
+  /// Of the pixel at byte `at` of the stretch.
+  PaethChoice at(size_t at) const {
+    const auto lanes = [at](const Lanes& values) { return simd::load<I16x8>(&values[at]); };
+    return {lanes(first_), lanes(last_), lanes(threshold_), lanes(ifOver_), lanes(ifNotOver_)};
+  }
+
+ private:
+  using Lanes = std::array<int16_t, kBytes + kLoaded>;
+
+  /// The samples `distance` to the left of those at `i` in the row above, zeros before its start.
+  static I16x8 corners(const uint8_t* above, size_t i, size_t distance) {
+    if (i >= distance) return loadSamples(above + i - distance);
+    std::array<uint8_t, kLoaded> shifted{};
+    std::memcpy(&shifted[distance], above, kLoaded - distance);
+    return loadSamples(shifted.data());
+  }
+
+  Lanes first_, last_, threshold_, ifOver_, ifNotOver_;
+};
+
 /// Each pixel waits for the one before, so a vector holds the samples of just one. Returns the bytes done.
+template <size_t kDistance>
+size_t unfilterPaeth(const uint8_t* residuals, uint8_t* out, const uint8_t* aboveRow, size_t length) {
+  PaethStretch stretch;
+  // Whole vectors go to a scratch row, so that none overwrites the residuals that follow when `out` holds them.
+  std::array<uint8_t, PaethStretch::kBytes + kLoaded> unfiltered;
+  I16x8 left{};
+  for (size_t start = 0;; start += PaethStretch::kBytes) {
+    const size_t ready = stretch.workOut(residuals, aboveRow, start, length, kDistance);
+    size_t i = 0;
+    for (; i < PaethStretch::kBytes && i + kLoaded <= ready; i += kDistance) {
+      left = stretch.at(i).apply(left, loadSamples(residuals + start + i));
+      simd::storeHalf(&unfiltered[i], simd::narrowSaturated(left, left));
+    }
+    std::memcpy(out + start, unfiltered.data(), i);
+    if (i < PaethStretch::kBytes) return start + i;
+  }
+}
+
 template <FilterType kType, size_t kDistance>
-size_t unfilterPixels(uint8_t* row, const uint8_t* aboveRow, size_t length) {
-  constexpr size_t kLoaded = sizeof(uint64_t);
+size_t unfilterPixels(const uint8_t* residuals, uint8_t* out, const uint8_t* aboveRow, size_t length) {
+  if constexpr (kType == kPaeth) return unfilterPaeth<kDistance>(residuals, out, aboveRow, length);
   I16x8 left{}, corner{};
   size_t i = 0;
   for (; i + kLoaded <= length; i += kDistance) {
-    const I16x8 above = simd::widenLow(simd::loadHalf(aboveRow + i));
-    const I16x8 residual = simd::widenLow(simd::loadHalf(row + i));
-    if constexpr (kType == kPaeth) {
-      left = PaethChoice(above, corner, residual).apply(left, residual);
-    } else {
-      left = addSamples(residual, predict<kType>(left, above, corner));
-    }
+    const I16x8 above = loadSamples(aboveRow + i);
+    left = addSamples(loadSamples(residuals + i), predict<kType>(left, above, corner));
     corner = above;
     const uint64_t pixel = simd::as<simd::U64x2>(simd::narrowSaturated(left, left))[0];
-    std::memcpy(row + i, &pixel, kDistance);
+    std::memcpy(out + i, &pixel, kDistance);
   }
   return i;
 }
 
 template <FilterType kType, size_t... kDistances>
-size_t unfilterPixelsOfAny(std::span<uint8_t> row, const uint8_t* above, size_t distance) {
+size_t unfilterPixelsOfAny(const uint8_t* residuals, std::span<uint8_t> out, const uint8_t* above, size_t distance) {
   return withBestVectors([=] {
-    return (... + (distance == kDistances ? unfilterPixels<kType, kDistances>(row.data(), above, row.size()) : 0));
+    return (... + (distance == kDistances
+                       ? unfilterPixels<kType, kDistances>(residuals, out.data(), above, out.size())
+                       : 0));
   });
 }
 
 template <FilterType kType>
-void unfilter(std::span<uint8_t> row, const uint8_t* above, size_t distance) {
-  const size_t done = above != nullptr ? unfilterPixelsOfAny<kType, 1, 2, 3, 4, 6, 8>(row, above, distance) : 0;
-  unfilterBytes<kType>(row, above, distance, done);
+void unfilter(const uint8_t* residuals, std::span<uint8_t> out, const uint8_t* above, size_t distance) {
+  const size_t done =
+      above != nullptr ? unfilterPixelsOfAny<kType, 1, 2, 3, 4, 6, 8>(residuals, out, above, distance) : 0;
+  unfilterBytes<kType>(residuals, out, above, distance, done);
 }
 
-void addRow(uint8_t* __restrict row, const uint8_t* __restrict above, size_t length) {
-  for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + above[i]);
+void addRow(const uint8_t* residuals, std::span<uint8_t> out, const uint8_t* __restrict above) {
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(residuals[i] + above[i]);
 }
 
 }  // namespace
 
-ZOLERROR unfilterRow(uint8_t filterType, std::span<uint8_t> row, const uint8_t* above, size_t distance) {
+ZOLERROR unfilterRow(uint8_t filterType, const uint8_t* residuals, std::span<uint8_t> out, const uint8_t* above,
+                     size_t distance) {
   switch (filterType) {
-    case kNone: break;
-    case kSub: unfilter<kSub>(row, above, distance); break;
+    case kNone: std::memmove(out.data(), residuals, out.size()); break;
+    case kSub: unfilter<kSub>(residuals, out, above, distance); break;
     case kUp:
-      if (above != nullptr) addRow(row.data(), above, row.size());
+      if (above == nullptr) return unfilterRow(kNone, residuals, out, above, distance);
+      addRow(residuals, out, above);
       break;
-    case kAverage: unfilter<kAverage>(row, above, distance); break;
-    case kPaeth: unfilter<kPaeth>(row, above, distance); break;
+    case kAverage: unfilter<kAverage>(residuals, out, above, distance); break;
+    case kPaeth: unfilter<kPaeth>(residuals, out, above, distance); break;
     default: return ZOLERR_CORRUPT_DATA;
   }
   return ZOLERR_OK;
@@ -129,5 +198,5 @@ ZOLERROR pngInverseFilterRow(uint8_t* dest, uint8_t filterType, const uint8_t* w
                              const uint8_t* previous, uint32_t length, uint32_t bytesPerPixel) {
   if (dest == nullptr || window == nullptr || bytesPerPixel == 0) return ZOLERR_BAD_ARGUMENT;
   for (uint32_t i = 0; i < length; ++i) dest[i] = window[(position + i) % ZOLPNG_WINDOW_SIZE];
-  return fotoquel::png::unfilterRow(filterType, {dest, length}, previous, bytesPerPixel);
+  return fotoquel::png::unfilterRow(filterType, dest, {dest, length}, previous, bytesPerPixel);
 }

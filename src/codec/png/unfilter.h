@@ -8,7 +8,9 @@
 
 namespace fotoquel::png {
 
-/// In place. `above` is NULL for the first row; `distance`, the bytes of a pixel, is at least 1.
-ZOLERROR unfilterRow(uint8_t filterType, std::span<uint8_t> row, const uint8_t* above, size_t distance);
+/// Fills `out` from as many filtered bytes at `residuals`, which may be `out` itself. `above` is the unfiltered row
+/// above, or NULL for the first row; `distance`, the bytes of a pixel, is at least 1.
+ZOLERROR unfilterRow(uint8_t filterType, const uint8_t* residuals, std::span<uint8_t> out, const uint8_t* above,
+                     size_t distance);
 
 }  // namespace fotoquel::png
