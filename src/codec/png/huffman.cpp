@@ -67,8 +67,8 @@ void pairLiterals(std::span<Symbol> root, unsigned rootBits) {
     const unsigned length = first.codeLength();
     const Symbol second = root[i >> length];
     const bool fits =
-        first.is(Symbol::kLiteral) && second.is(Symbol::kLiteral) && length + second.codeLength() <= rootBits;
-    root[i] = fits ? Symbol::pair(first, second) : first;
+        first.is(Symbol::kLiteral) & second.is(Symbol::kLiteral) & (length + second.codeLength() <= rootBits);
+    root[i] = Symbol::select(fits, Symbol::pair(first, second), first);
   }
 }
 

@@ -70,6 +70,14 @@ class Symbol {
         .withCodeLength(firstLength + second.codeLength());
   }
 
+  /// `ifTrue` or `ifFalse` by arithmetic, for a condition that no branch could predict.
+  static constexpr Symbol select(bool condition, Symbol ifTrue, Symbol ifFalse) {
+    const uint32_t mask = 0u - uint32_t{condition};
+    Symbol chosen = ifFalse;
+    chosen.word_ ^= (ifTrue.word_ ^ ifFalse.word_) & mask;
+    return chosen;
+  }
+
   constexpr bool is(Kind kind) const { return (word_ & kind) != 0; }
   constexpr unsigned codeLength() const { return word_ & 0xFF; }
   constexpr unsigned extraBits() const { return word_ >> 8 & 0xF; }
