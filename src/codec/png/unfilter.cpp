@@ -88,8 +88,8 @@ class PaethStretch {
     const size_t end = std::min(start + kBytes + kLoaded, length);
     size_t i = start;
     for (; i + kLoaded <= end; i += kLoaded) {
-      const PaethChoice choice = PaethChoice::of(loadSamples(above + i), corners(above, i, distance),
-                                                 loadSamples(residuals + i));
+      const PaethChoice choice =
+          PaethChoice::of(loadSamples(above + i), corners(above, i, distance), loadSamples(residuals + i));
       const size_t at = i - start;
       simd::store(&first_[at], choice.first);
       simd::store(&last_[at], choice.last);
@@ -157,9 +157,8 @@ size_t unfilterPixels(const uint8_t* residuals, uint8_t* out, const uint8_t* abo
 template <FilterType kType, size_t... kDistances>
 size_t unfilterPixelsOfAny(const uint8_t* residuals, std::span<uint8_t> out, const uint8_t* above, size_t distance) {
   return withBestVectors([=] {
-    return (... + (distance == kDistances
-                       ? unfilterPixels<kType, kDistances>(residuals, out.data(), above, out.size())
-                       : 0));
+    return (... +
+            (distance == kDistances ? unfilterPixels<kType, kDistances>(residuals, out.data(), above, out.size()) : 0));
   });
 }
 
