@@ -1,7 +1,5 @@
 #include "codec/png/unfilter.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "fotoquel/codec/png.h"
@@ -53,8 +51,8 @@ I16x8 addSamples(I16x8 residual, I16x8 prediction) {
 
 /// The Paeth predictor with all that does not need the left sample worked out from the row above, so that the chain
 /// from one pixel to the next is three steps deep: compares side by side, an or, a select. Seen from the left sample
-/// `a`, with `b` above and `c` the corner, the predictor keeps `a` outside the range [first, last] between `b` and
-/// 3c - 2b, ends excluded; inside it, it takes `b` or `c` by the side of `threshold` that `a` lies on.
+/// `a`, with `b` above and `c` the corner, the predictor keeps `a` unless it lies in [first, last], the range strictly
+/// between `b` and 3c - 2b; there, it takes `b` or `c` by the side of `threshold` that `a` lies on.
 struct PaethChoice {
   I16x8 first, last, threshold, ifOver, ifNotOver;
 
@@ -76,77 +74,19 @@ struct PaethChoice {
   }
 };
 
-/// The Paeth choices of a stretch of a row, worked out ahead eight bytes at a time, as they do not wait for the
-/// pixel to the left. A pixel then loads the lanes of its own bytes, wherever it starts.
-class PaethStretch {
- public:
-  static constexpr size_t kBytes = 240;  ///< Whole pixels of every size.
-
-  /// From byte `start` of a row of `length` bytes, as far as whole vectors go, and one vector beyond the stretch for
-  /// the lanes that its last pixel loads. Returns the bytes worked out.
-  size_t workOut(const uint8_t* residuals, const uint8_t* above, size_t start, size_t length, size_t distance) {
-    const size_t end = std::min(start + kBytes + kLoaded, length);
-    size_t i = start;
-    for (; i + kLoaded <= end; i += kLoaded) {
-      const PaethChoice choice =
-          PaethChoice::of(loadSamples(above + i), corners(above, i, distance), loadSamples(residuals + i));
-      const size_t at = i - start;
-      simd::store(&first_[at], choice.first);
-      simd::store(&last_[at], choice.last);
-      simd::store(&threshold_[at], choice.threshold);
-      simd::store(&ifOver_[at], choice.ifOver);
-      simd::store(&ifNotOver_[at], choice.ifNotOver);
-    }
-    return i - start;
-  }
-
-  /// Of the pixel at byte `at` of the stretch.
-  PaethChoice at(size_t at) const {
-    const auto lanes = [at](const Lanes& values) { return simd::load<I16x8>(&values[at]); };
-    return {lanes(first_), lanes(last_), lanes(threshold_), lanes(ifOver_), lanes(ifNotOver_)};
-  }
-
- private:
-  using Lanes = std::array<int16_t, kBytes + kLoaded>;
-
-  /// The samples `distance` to the left of those at `i` in the row above, zeros before its start.
-  static I16x8 corners(const uint8_t* above, size_t i, size_t distance) {
-    if (i >= distance) return loadSamples(above + i - distance);
-    std::array<uint8_t, kLoaded> shifted{};
-    std::memcpy(&shifted[distance], above, kLoaded - distance);
-    return loadSamples(shifted.data());
-  }
-
-  Lanes first_, last_, threshold_, ifOver_, ifNotOver_;
-};
-
 /// Each pixel waits for the one before, so a vector holds the samples of just one. Returns the bytes done.
-template <size_t kDistance>
-size_t unfilterPaeth(const uint8_t* residuals, uint8_t* out, const uint8_t* aboveRow, size_t length) {
-  PaethStretch stretch;
-  // Whole vectors go to a scratch row, so that none overwrites the residuals that follow when `out` holds them.
-  std::array<uint8_t, PaethStretch::kBytes + kLoaded> unfiltered;
-  I16x8 left{};
-  for (size_t start = 0;; start += PaethStretch::kBytes) {
-    const size_t ready = stretch.workOut(residuals, aboveRow, start, length, kDistance);
-    size_t i = 0;
-    for (; i < PaethStretch::kBytes && i + kLoaded <= ready; i += kDistance) {
-      left = stretch.at(i).apply(left, loadSamples(residuals + start + i));
-      simd::storeHalf(&unfiltered[i], simd::narrowSaturated(left, left));
-    }
-    std::memcpy(out + start, unfiltered.data(), i);
-    if (i < PaethStretch::kBytes) return start + i;
-  }
-}
-
 template <FilterType kType, size_t kDistance>
 size_t unfilterPixels(const uint8_t* residuals, uint8_t* out, const uint8_t* aboveRow, size_t length) {
-  if constexpr (kType == kPaeth) return unfilterPaeth<kDistance>(residuals, out, aboveRow, length);
   I16x8 left{}, corner{};
   size_t i = 0;
   for (; i + kLoaded <= length; i += kDistance) {
     const I16x8 above = loadSamples(aboveRow + i);
-    left = addSamples(loadSamples(residuals + i), predict<kType>(left, above, corner));
+    const I16x8 residual = loadSamples(residuals + i);
+    if constexpr (kType == kPaeth) {
+      left = PaethChoice::of(above, corner, residual).apply(left, residual);
+    } else {
+      left = addSamples(residual, predict<kType>(left, above, corner));
+    }
     corner = above;
     const uint64_t pixel = simd::as<simd::U64x2>(simd::narrowSaturated(left, left))[0];
     std::memcpy(out + i, &pixel, kDistance);
