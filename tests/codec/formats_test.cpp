@@ -68,6 +68,40 @@ TEST(Png, ChunksAndKeys) {
           {255, 0}}});
 }
 
+TEST(Png, RowsNotYetDecodedShowZerosWhileTheDataComeIn) {
+  constexpr UTIL_SIZE kSize{40, 30};
+  Bytes rows;
+  for (int y = 0; y < kSize.height; ++y) {
+    rows.push_back(0);
+    rows.insert(rows.end(), kSize.width, 255);
+  }
+  const Bytes file = join({pngStart(kSize, 8, 0), idat(rows), pngChunk("IEND", {})});
+  // The second round's picture takes over the heap block that the first one's left full of 255s.
+  for (int round = 0; round < 2; ++round) {
+    ChunkedInput input(file, 97);
+    ZOLCRT* crt = nullptr;
+    ZOLPNG_DECODER* decoder = nullptr;
+    ASSERT_OK(zolcrt_create(&crt));
+    ASSERT_OK(input.drive([&] { return zolpng_createDecoder(crt, input.stream(), &decoder); }));
+    int waits = 0;
+    ZOLERROR result;
+    while ((result = zolpng_decodeImage(crt, decoder)) == ZOLERR_NEED_MORE_DATA && input.feed()) {
+      ++waits;
+      const std::span image(zolpng_getImage(decoder), size_t(kSize.width) * kSize.height);
+      const auto firstUnread = std::ranges::find(image, 0);
+      EXPECT_EQ((firstUnread - image.begin()) % kSize.width, 0) << "round " << round;
+      EXPECT_TRUE(std::all_of(image.begin(), firstUnread, [](uint8_t v) { return v == 255; })) << "round " << round;
+      EXPECT_TRUE(std::all_of(firstUnread, image.end(), [](uint8_t v) { return v == 0; })) << "round " << round;
+    }
+    EXPECT_OK(result);
+    EXPECT_GT(waits, 5);
+    const std::span image(zolpng_getImage(decoder), size_t(kSize.width) * kSize.height);
+    EXPECT_TRUE(std::ranges::all_of(image, [](uint8_t v) { return v == 255; }));
+    zolpng_destroyDecoder(decoder);
+    zolcrt_destroy(crt);
+  }
+}
+
 /// A dynamic block whose header code gives one bit to length 1 and two each to lengths 0 and 2.
 BitPacker dynamicBlock(std::map<int, int> lengths) {
   BitPacker bits;

@@ -26,6 +26,13 @@ constexpr Pass kAdam7Passes[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0
 class RowReader {
  public:
   ZOLERROR read(ZOLPNG_DECODER& decoder) {
+    const ZOLERROR result = readPasses(decoder);
+    if (result != ZOLERR_OK) clearRowsToCome(decoder);
+    return result;
+  }
+
+ private:
+  ZOLERROR readPasses(ZOLPNG_DECODER& decoder) {
     if (!inflater_) ZOL_TRY(start(decoder));
     for (; !passes_.empty(); passes_ = passes_.subspan(1), y_ = 0) {
       const UTIL_SIZE size = passes_.front().sizeIn(decoder.size);
@@ -34,14 +41,20 @@ class RowReader {
     return ZOLERR_OK;
   }
 
- private:
   static size_t rowBytes(const ZOLPNG_DECODER& decoder, int32_t width) {
     return static_cast<size_t>(packedBytes(width, decoder.layout.bitsPerPixel()));
   }
 
   ZOLERROR start(ZOLPNG_DECODER& decoder) {
     if (decoder.layout.colorType == kIndexed && decoder.paletteSize == 0) return ZOLERR_BAD_SIZE;
-    ZOL_TRY(allocateRaster(decoder.image, sizeProduct(decoder.scanline, decoder.size.height)));
+    // Rows in order cover the picture, so it needs zeros only where a decode that stops leaves it uncovered.
+    const uint64_t bytes = sizeProduct(decoder.scanline, decoder.size.height);
+    if (decoder.interlaced) {
+      ZOL_TRY(allocateRaster(decoder.image, bytes));
+    } else {
+      if (bytes > kMaxRasterBytes) return ZOLERR_NO_MEMORY;
+      ZOL_TRY(decoder.image.allocate(bytes));
+    }
     ZOL_TRY(rows_.allocate(sizeProduct(rowBytes(decoder, decoder.size.width), 2)));
     if (decoder.interlaced) {
       ZOL_TRY(passPixels_.allocate(decoder.scanline));
@@ -54,6 +67,14 @@ class RowReader {
     }
     inflater_ = allocate<Inflater>(decoder.stream, decoder.firstIdatLength, total);
     return inflater_ ? ZOLERR_OK : ZOLERR_NO_MEMORY;
+  }
+
+  /// Once, when a decode stops short, for as long as it may, or for good: the rows that it has not reached show zeros.
+  void clearRowsToCome(ZOLPNG_DECODER& decoder) {
+    if (decoder.interlaced || cleared_ || decoder.image.size() == 0) return;
+    cleared_ = true;
+    const size_t reached = static_cast<size_t>(y_) * decoder.scanline;
+    std::fill(decoder.image.data() + reached, decoder.image.data() + decoder.image.size(), uint8_t{0});
   }
 
   /// Rows take turns in two buffers, so that the picture never shows a filtered one.
@@ -92,6 +113,7 @@ class RowReader {
   uint8_t filterType_ = 0;
   size_t filterFilled_ = 0;
   size_t rowFilled_ = 0;
+  bool cleared_ = false;
 };
 
 }  // namespace
