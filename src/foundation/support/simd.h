@@ -212,6 +212,7 @@ using namespace plain;
 namespace avx2 {
 
 using I16x16 [[gnu::vector_size(32)]] = int16_t;
+using U8x32 [[gnu::vector_size(32)]] = uint8_t;
 
 /// `low` in the low half, `high` in the high half.
 [[gnu::target("avx2")]] inline I16x16 join(I16x8 low, I16x8 high) {
