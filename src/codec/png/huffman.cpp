@@ -66,8 +66,9 @@ void pairLiterals(std::span<Symbol> root, unsigned rootBits) {
     const Symbol first = root[i];
     const unsigned length = first.codeLength();
     const Symbol second = root[i >> length];
-    const bool fits =
-        first.is(Symbol::kLiteral) & second.is(Symbol::kLiteral) & (length + second.codeLength() <= rootBits);
+    const auto bit = [](bool condition) { return static_cast<unsigned>(condition); };
+    const bool fits = (bit(first.is(Symbol::kLiteral)) & bit(second.is(Symbol::kLiteral)) &
+                       bit(length + second.codeLength() <= rootBits)) != 0;
     root[i] = Symbol::select(fits, Symbol::pair(first, second), first);
   }
 }
