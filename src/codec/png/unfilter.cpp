@@ -91,27 +91,6 @@ void storePixel(uint8_t* out, I16x8 samples) {
   std::memcpy(out, &pixel, kDistance);
 }
 
-/// Each pixel waits for the one before, so a vector holds the samples of just one. Returns the bytes done.
-template <FilterType kType, size_t kDistance>
-size_t unfilterPixels(const uint8_t* residuals, uint8_t* out, const uint8_t* aboveRow, size_t length) {
-  I16x8 left{}, corner{};
-  size_t i = 0;
-  for (; i + kLoaded <= length; i += kDistance) {
-    const I16x8 above = loadSamples(aboveRow + i);
-    const I16x8 residual = loadSamples(residuals + i);
-    if constexpr (kType == kPaeth) {
-      left = PaethChoice<I16x8>::of(above, corner, residual).apply(left, residual);
-    } else {
-      left = addSamples(residual, predict<kType>(left, above, corner));
-    }
-    corner = above;
-    storePixel<kDistance>(out + i, left);
-  }
-  return i;
-}
-
-#ifdef FOTOQUEL_PAETH_ROW_PAIRS
-
 /// A row under the Paeth filter, a pixel at a time.
 template <size_t kDistance>
 struct PaethRun {
@@ -134,6 +113,27 @@ struct PaethRun {
   }
 };
 
+/// Each pixel waits for the one before, so a vector holds the samples of just one. Returns the bytes done.
+template <FilterType kType, size_t kDistance>
+size_t unfilterPixels(const uint8_t* residuals, uint8_t* out, const uint8_t* aboveRow, size_t length) {
+  if constexpr (kType == kPaeth) {
+    PaethRun<kDistance> run{residuals, out, aboveRow, length};
+    while (run.hasWholeVector()) run.step();
+    return run.i;
+  }
+  I16x8 left{}, corner{};
+  size_t i = 0;
+  for (; i + kLoaded <= length; i += kDistance) {
+    const I16x8 above = loadSamples(aboveRow + i);
+    left = addSamples(loadSamples(residuals + i), predict<kType>(left, above, corner));
+    corner = above;
+    storePixel<kDistance>(out + i, left);
+  }
+  return i;
+}
+
+#ifdef FOTOQUEL_PAETH_ROW_PAIRS
+
 /// Two rows under the Paeth filter, the lower one under the upper, their chains side by side in the halves of a
 /// wide vector. The lower one follows a stretch behind, where what it reads of the upper one was stored long ago.
 /// Returns the bytes of the lower row done; the upper one is done to its end.
@@ -143,7 +143,7 @@ size_t unfilterPaethPair(const uint8_t* upperResiduals, std::span<uint8_t> upper
   using simd::avx2::highHalf;
   using simd::avx2::join;
   using simd::avx2::lowHalf;
-  constexpr size_t kLag = 64 * kDistance;
+  constexpr size_t kLag = 64 * kDistance;  // Bytes.
   PaethRun<kDistance> top{upperResiduals, upper.data(), above, upper.size()};
   PaethRun<kDistance> bottom{lowerResiduals, lower, upper.data(), upper.size()};
   while (top.i < kLag && top.hasWholeVector()) top.step();
