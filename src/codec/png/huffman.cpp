@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "foundation/support/cpu.h"
+#include "foundation/support/simd.h"
+
 namespace fotoquel::png {
 namespace {
 
@@ -60,17 +63,21 @@ bool buildCodeTable(std::span<const uint8_t> lengths, const Symbol* meanings, un
 }
 
 void pairLiterals(std::span<Symbol> root, unsigned rootBits) {
-  // The second code starts where the first ends, so its entry lies at a lower index, still unpaired.
-  for (size_t i = root.size(); i-- > 0;) {
-    // Without branches, as literals and the rest come in no order. Other entries have no length, or too long a one.
-    const Symbol first = root[i];
-    const unsigned length = first.codeLength();
-    const Symbol second = root[i >> length];
-    const auto bit = [](bool condition) { return static_cast<unsigned>(condition); };
-    const bool fits = (bit(first.is(Symbol::kLiteral)) & bit(second.is(Symbol::kLiteral)) &
-                       bit(length + second.codeLength() <= rootBits)) != 0;
-    root[i] = Symbol::select(fits, Symbol::pair(first, second), first);
-  }
+  static_assert(sizeof(Symbol) == sizeof(uint32_t));
+  withBestVectors([root, rootBits] {
+    using simd::U32x4;
+    constexpr size_t kLanes = sizeof(U32x4) / sizeof(uint32_t);
+    // The second code starts where the first ends, so its entry lies at a lower index: in a block still unpaired, or
+    // in this one, whose seconds are all read before it is written. Without branches, as literals and the rest come
+    // in no order; other entries have no length, or too long a one.
+    for (size_t i = root.size(); i >= kLanes;) {
+      i -= kLanes;
+      const U32x4 first = simd::load<U32x4>(&root[i]);
+      const U32x4 at = (U32x4{0, 1, 2, 3} + static_cast<uint32_t>(i)) >> Symbol::codeLengths(first);
+      const U32x4 second{root[at[0]].word(), root[at[1]].word(), root[at[2]].word(), root[at[3]].word()};
+      simd::store(&root[i], Symbol::pairFits(first, second, rootBits) ? Symbol::pairWords(first, second) : first);
+    }
+  });
 }
 
 }  // namespace fotoquel::png
