@@ -25,27 +25,31 @@ void fillEvery(std::span<Symbol> table, uint32_t first, unsigned strideBits, Sym
 }  // namespace
 
 bool buildCodeTable(std::span<const uint8_t> lengths, const Symbol* meanings, unsigned rootBits, Symbol* table) {
+  if (lengths.size() > kMaxSymbols) return false;
   std::array<uint32_t, kMaxCodeLength + 1> counts{};
   for (const uint8_t length : lengths) ++counts[length];
-
-  std::array<uint32_t, kMaxCodeLength + 1> nextCode{};
   uint32_t used = 0;
-  for (unsigned length = 1; length <= kMaxCodeLength; ++length) {
-    nextCode[length] = used;
-    used += counts[length] * (kCodeSpace >> length);
-  }
+  for (unsigned length = 1; length <= kMaxCodeLength; ++length) used += counts[length] * (kCodeSpace >> length);
   if (used > kCodeSpace) return false;
+
+  // The symbols in the order of their codes, by length and then by value: the codes then simply count up, and the
+  // loops below run alike for every code of one length.
+  std::array<uint32_t, kMaxCodeLength + 1> next{};
+  for (unsigned length = 1; length <= kMaxCodeLength; ++length) next[length] = next[length - 1] + counts[length - 1];
+  std::array<uint16_t, kMaxSymbols> ordered;
+  for (size_t i = 0; i < lengths.size(); ++i) ordered[next[lengths[i]]++] = static_cast<uint16_t>(i);
 
   const std::span root(table, size_t{1} << rootBits);
   const uint32_t subtableSize = kCodeSpace >> rootBits;
   auto end = static_cast<uint32_t>(root.size());
   std::ranges::fill(root, Symbol(Symbol::kInvalid));
 
-  for (size_t i = 0; i < lengths.size(); ++i) {
+  uint32_t leftAligned = 0;
+  for (size_t k = counts[0]; k < lengths.size(); ++k) {
+    const size_t i = ordered[k];
     const unsigned length = lengths[i];
-    if (length == 0) continue;
-    const uint32_t code = reverseCode(nextCode[length]);
-    nextCode[length] += kCodeSpace >> length;
+    const uint32_t code = reverseCode(leftAligned);
+    leftAligned += kCodeSpace >> length;
     const Symbol symbol = meanings[i].withCodeLength(length);
     if (length <= rootBits) {
       fillEvery(root, code, length, symbol);

@@ -100,6 +100,7 @@ class Symbol {
 };
 
 inline constexpr unsigned kMaxCodeLength = 15;
+inline constexpr size_t kMaxSymbols = 288;  ///< Of any code of DEFLATE.
 
 /// Fills a table of 2^rootBits entries, and a subtable behind it for each prefix of longer codes. The code may be
 /// incomplete or empty; false when it has more codes than there is room for.
