@@ -68,6 +68,40 @@ TEST(Png, ChunksAndKeys) {
           {255, 0}}});
 }
 
+TEST(Png, RowsNotYetDecodedShowZerosWhileTheDataComeIn) {
+  constexpr UTIL_SIZE kSize{40, 30};
+  Bytes rows;
+  for (int y = 0; y < kSize.height; ++y) {
+    rows.push_back(0);
+    rows.insert(rows.end(), kSize.width, 255);
+  }
+  const Bytes file = join({pngStart(kSize, 8, 0), idat(rows), pngChunk("IEND", {})});
+  // The second round's picture takes over the heap block that the first one's left full of 255s.
+  for (int round = 0; round < 2; ++round) {
+    ChunkedInput input(file, 97);
+    ZOLCRT* crt = nullptr;
+    ZOLPNG_DECODER* decoder = nullptr;
+    ASSERT_OK(zolcrt_create(&crt));
+    ASSERT_OK(input.drive([&] { return zolpng_createDecoder(crt, input.stream(), &decoder); }));
+    int waits = 0;
+    ZOLERROR result;
+    while ((result = zolpng_decodeImage(crt, decoder)) == ZOLERR_NEED_MORE_DATA && input.feed()) {
+      ++waits;
+      const std::span image(zolpng_getImage(decoder), size_t(kSize.width) * kSize.height);
+      const auto firstUnread = std::ranges::find(image, 0);
+      EXPECT_EQ((firstUnread - image.begin()) % kSize.width, 0) << "round " << round;
+      EXPECT_TRUE(std::all_of(image.begin(), firstUnread, [](uint8_t v) { return v == 255; })) << "round " << round;
+      EXPECT_TRUE(std::all_of(firstUnread, image.end(), [](uint8_t v) { return v == 0; })) << "round " << round;
+    }
+    EXPECT_OK(result);
+    EXPECT_GT(waits, 5);
+    const std::span image(zolpng_getImage(decoder), size_t(kSize.width) * kSize.height);
+    EXPECT_TRUE(std::ranges::all_of(image, [](uint8_t v) { return v == 255; }));
+    zolpng_destroyDecoder(decoder);
+    zolcrt_destroy(crt);
+  }
+}
+
 /// A dynamic block whose header code gives one bit to length 1 and two each to lengths 0 and 2.
 BitPacker dynamicBlock(std::map<int, int> lengths) {
   BitPacker bits;
@@ -139,6 +173,80 @@ TEST(Png, UndoesPaethForEverySizeOfPixel) {
       }
       ASSERT_OK(pngInverseFilterRow(row.data(), 4, window.data(), 0, above.data(), kLength, distance));
       ASSERT_EQ(row, wanted) << distance << " bytes a pixel";
+    }
+  }
+}
+
+/// The samples of a PNG file as the decoder holds them, read from a buffer, or fed `chunk` bytes at a time.
+struct Samples {
+  ZOLERROR result;
+  Bytes bytes;
+  bool operator==(const Samples&) const = default;
+};
+
+Samples decodeSamples(const Bytes& file, size_t chunk = 0) {
+  const Input whole(file);
+  ChunkedInput pieces(file, std::max<size_t>(chunk, 1));
+  QXSTREAM* const stream = chunk == 0 ? whole.stream() : pieces.stream();
+  const auto drive = [&](auto call) { return chunk == 0 ? call() : pieces.drive(call); };
+  ZOLCRT* crt = nullptr;
+  EXPECT_OK(zolcrt_create(&crt));
+  ZOLPNG_DECODER* decoder = nullptr;
+  Samples samples{drive([&] { return zolpng_createDecoder(crt, stream, &decoder); }), {}};
+  if (samples.result == ZOLERR_OK) {
+    samples.result = drive([&] { return zolpng_decodeImage(crt, decoder); });
+    const uint8_t* image = zolpng_getImage(decoder);
+    samples.bytes.assign(image,
+                         image + size_t{zolpng_getScanlineWidth(decoder)} * zolpng_getImageDimension(decoder)->height);
+  }
+  zolpng_destroyDecoder(decoder);
+  zolcrt_destroy(crt);
+  return samples;
+}
+
+TEST(Png, UndoesPaethOnRowsThatComeInPairs) {
+  struct Layout {
+    uint8_t depth, colorType, pixelBytes, bitsPerPixel;
+  };
+  // Grey 1 and 8, grey and alpha 8 and 16, RGB 8 and 16, RGBA 8 and 16.
+  constexpr Layout kLayouts[] = {{1, 0, 1, 1},  {8, 0, 1, 8},   {8, 4, 2, 16}, {16, 4, 4, 32},
+                                 {8, 2, 3, 24}, {16, 2, 6, 48}, {8, 6, 4, 32}, {16, 6, 8, 64}};
+  // About the stretch that the lower row of a pair keeps behind, and the vectors' reach at the end of a row.
+  constexpr int kWidths[] = {1, 2, 3, 7, 63, 64, 65, 66, 129, 300};
+  std::mt19937 random(7);
+  const auto sample = [&random] {
+    const uint32_t draw = random();
+    return (draw & 1) != 0 ? uint8_t(draw >> 8) : uint8_t((draw >> 8) % 3 * 127);
+  };
+  for (const Layout& layout : kLayouts) {
+    for (const int width : kWidths) {
+      const size_t rowBytes = divideUp(size_t(width) * layout.bitsPerPixel, 8), d = layout.pixelBytes;
+      // Pairs that start on odd and even rows, a lone last one, and one after a row of another filter.
+      constexpr uint8_t kFilters[] = {4, 4, 4, 1, 4, 4, 4, 4, 4};
+      constexpr int kHeight = std::size(kFilters);
+      Bytes wanted(rowBytes * kHeight), data;
+      std::ranges::generate(wanted, sample);
+      for (int y = 0; y < kHeight; ++y) {
+        data.push_back(kFilters[y]);
+        const uint8_t* row = &wanted[y * rowBytes];
+        const uint8_t* above = y > 0 ? row - rowBytes : nullptr;
+        for (size_t i = 0; i < rowBytes; ++i) {
+          const int left = i >= d ? row[i - d] : 0, up = above != nullptr ? above[i] : 0;
+          const int corner = above != nullptr && i >= d ? above[i - d] : 0;
+          data.push_back(uint8_t(row[i] - (kFilters[y] == 1 ? left : paeth(left, up, corner))));
+        }
+      }
+      const Bytes file =
+          join({pngStart({width, kHeight}, layout.depth, layout.colorType), idat(data), pngChunk("IEND", {})});
+      const std::string what = std::to_string(layout.bitsPerPixel) + " bits a pixel, width " + std::to_string(width);
+      EXPECT_EQ(decodeSamples(file), (Samples{ZOLERR_OK, wanted})) << what;
+      EXPECT_EQ(decodeSamples(file, 5), (Samples{ZOLERR_OK, wanted})) << what << ", fed in pieces";
+      // Data that end inside the lower row of the first pair: the upper one is in the picture.
+      const Bytes cut = join({pngStart({width, kHeight}, layout.depth, layout.colorType),
+                              idat({data.begin(), data.begin() + (rowBytes + 1) + 1 + rowBytes / 2})});
+      Bytes first(wanted.size());
+      std::copy_n(wanted.begin(), rowBytes, first.begin());
+      EXPECT_EQ(decodeSamples(cut), (Samples{ZOLERR_ENDED_EARLY, first})) << what << ", cut";
     }
   }
 }

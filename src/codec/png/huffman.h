@@ -64,14 +64,27 @@ class Symbol {
   }
 
   /// Two literals in one entry: the first in the low byte of the value, the length of its code in the extra bits.
-  static constexpr Symbol pair(Symbol first, Symbol second) {
-    const unsigned firstLength = first.codeLength();
-    return Symbol(kLiteral, first.value() | second.value() << 8, firstLength)
-        .withCodeLength(firstLength + second.codeLength());
+  /// Of the words of two literals' entries, or of vectors of them, by sums alone.
+  template <class Words>
+  static constexpr Words pairWords(Words first, Words second) {
+    return first + (second >> 16 << 24) + (codeLengths(first) << 8) + codeLengths(second);
   }
 
+  /// Where two entries' words are literals whose codes fit in `bits` together.
+  template <class Words>
+  static constexpr auto pairFits(Words first, Words second, unsigned bits) {
+    return ((first & second & uint32_t{kLiteral}) != 0) & (codeLengths(first) + codeLengths(second) <= bits);
+  }
+
+  template <class Words>
+  static constexpr Words codeLengths(Words words) {
+    return words & kLengthBits;
+  }
+
+  constexpr uint32_t word() const { return word_; }
+
   constexpr bool is(Kind kind) const { return (word_ & kind) != 0; }
-  constexpr unsigned codeLength() const { return word_ & 0xFF; }
+  constexpr unsigned codeLength() const { return word_ & kLengthBits; }
   constexpr unsigned extraBits() const { return word_ >> 8 & 0xF; }
 
   /// The literal, the start of the range, or the index of the subtable.
@@ -81,16 +94,20 @@ class Symbol {
   size_t literals() const { return extraBits() != 0 ? 2 : 1; }
 
  private:
+  static constexpr uint32_t kLengthBits = 0xFF;
+
   uint32_t word_;
 };
 
 inline constexpr unsigned kMaxCodeLength = 15;
+inline constexpr size_t kMaxSymbols = 288;  ///< Of any code of DEFLATE.
 
 /// Fills a table of 2^rootBits entries, and a subtable behind it for each prefix of longer codes. The code may be
 /// incomplete or empty; false when it has more codes than there is room for.
 bool buildCodeTable(std::span<const uint8_t> lengths, const Symbol* meanings, unsigned rootBits, Symbol* table);
 
 /// Makes each root entry of a literal whose code leaves room for the next literal's code a pair of the two.
+/// `root` holds a power of two entries, four or more.
 void pairLiterals(std::span<Symbol> root, unsigned rootBits);
 
 template <unsigned kRootBits, size_t kSymbols>

@@ -98,12 +98,18 @@ void copyMatch(uint8_t* out, size_t distance, size_t length) {
   const uint8_t* from = out - distance;
   const uint8_t* const end = out + length;
   if (distance >= kWide) {
-    // No wide word overlaps its source, and each reads only bytes that the ones before have written.
-    for (; out < end; out += kWide, from += kWide) {
+    // No wide word overlaps its source, and each reads only bytes that the ones before have written. Most matches
+    // are short, so the first two words go before any test of the length.
+    const auto copyWide = [&out, &from] {
       std::array<uint8_t, kWide> word;
       std::memcpy(word.data(), from, kWide);
       std::memcpy(out, word.data(), kWide);
-    }
+      out += kWide;
+      from += kWide;
+    };
+    copyWide();
+    copyWide();
+    while (out < end) copyWide();
     return;
   }
   // A short period is doubled until a word no longer overlaps its source.
