@@ -1,0 +1,134 @@
+#include "jpeg/index/on_the_way.h"
+
+#include "fotoquel/jpeg/decoding_index.h"
+#include "jpeg/index/recorder.h"
+
+namespace fotoquel {
+namespace {
+
+using State = VOSKEL_DECODER::State;
+
+/// Decodes each block into the samples of its MCU at full size, and so finds where it ends.
+class DrawnLengths : public DecodedLengths {
+ public:
+  DrawnLengths(const VOSKEL_DECODER& decoder, const SamplePlanes& planes)
+      : limit_(kCoefficientLimits<1>[decoder.decodeMode]) {
+    size_t k = 0;
+    decoder.layout.forEachBlock([&](int c, int column, int row) {
+      targets_[k] = &planes[c].at(column * ZOLJPEG_BLOCK_SIDE, row * ZOLJPEG_BLOCK_SIDE);
+      strides_[k++] = planes[c].stride;
+    });
+  }
+
+  uint32_t pass(BitReader& bits, const ZOLJPEG_COMPONENT& component, size_t /*index*/, uint32_t /*start*/,
+                BlockOfMcu block) const {
+    // The samples take the level as the index keeps it, as they would when drawn from the index.
+    const uint32_t next = drawBlock<1>(bits, component, static_cast<int16_t>(block.level), limit_,
+                                       targets_[block.index], strides_[block.index]);
+    skipAc(bits, *component.acDecoder, next);
+    return bits.offset();
+  }
+
+ private:
+  uint32_t limit_;
+  // Only the MCU's blocks are filled in.
+  std::array<uint8_t*, ZOLJPEG_MAX_MCU_BLOCKS> targets_;   // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<ptrdiff_t, ZOLJPEG_MAX_MCU_BLOCKS> strides_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+};
+
+uint32_t invalidCodesMet(const VOSKEL_DECODER& decoder) {
+  uint32_t count = 0;
+  for (const ZOLJPEG_COMPONENT& component : std::span(decoder.components).first(decoder.header->componentCount)) {
+    count += component.dcDecoder->invalidCodes + component.acDecoder->invalidCodes;
+  }
+  return count;
+}
+
+/// Records with the window that the request holds, or locks one. The end of the data is no error here: the MCUs that
+/// it leaves out are grey.
+template <class Source>
+ZOLERROR recordInWindow(VOSKEL_DECODER& decoder, uint32_t endMcu, Source& source) {
+  VOSKEL_PREPARECONTEXT& context = *decoder.preparation;
+  ZOLERROR result = ZOLERR_OK;
+  if (!context.window) {
+    context.window.emplace(decoder, context);
+    result = context.window->lockWindow();
+  }
+  if (result == ZOLERR_OK) result = context.window->recordUpTo(std::min(endMcu, decoder.mcuCount()), source);
+  if (result == ZOLERR_OK && decoder.index.recordedMcus == decoder.mcuCount()) result = ZOLERR_FINISHED;
+  if (result == ZOLERR_FINISHED || result == ZOLERR_ENDED_EARLY) {
+    if (const ZOLERROR closed = context.window->closeSegment(); ZOL_FAILED(closed)) result = closed;
+  }
+  result = endRecording(decoder, result);
+  if (result == ZOLERR_FINISHED || result == ZOLERR_ENDED_EARLY) return ZOLERR_OK;
+  // Nobody aborts a render's requests, so a failure leaves the decoder ready to begin again.
+  if (decoder.state == State::kFailed) decoder.state = State::kSetUp;
+  return result;
+}
+
+}  // namespace
+
+bool canIndexOnTheWay(const VOSKEL_DECODER* decoder, const QXSTREAM* tags) {
+  if (decoder == nullptr || tags != nullptr || decoder->header->progressive || decoder->compressedIndex.size != 0) {
+    return false;
+  }
+  const bool waits =
+      decoder->state == State::kCreated || decoder->state == State::kSetUp || decoder->state == State::kPreparing;
+  return waits && decoder->layout.blockCount == static_cast<int>(decoder->blocksPerMcu);
+}
+
+ZOLERROR beginIndexingOnTheWay(VOSKEL_DECODER* decoder) {
+  ZOL_TRY(checkPreparable(decoder));
+  if (voskel_isDecoderPrepared(decoder)) return ZOLERR_OK;
+  if (decoder->state != State::kPreparing) ZOL_TRY(beginRecording(*decoder));
+  decoder->indexesOnTheWay = true;
+  return ZOLERR_OK;
+}
+
+ZOLERROR finishIndexingOnTheWay(VOSKEL_DECODER* decoder) {
+  if (decoder == nullptr) return ZOLERR_BAD_ARGUMENT;
+  if (decoder->recordsOnTheWay()) ZOL_TRY(voskel_prepareDecoder(decoder, nullptr));
+  if (!voskel_isDecoderPrepared(decoder)) return ZOLERR_WRONG_STATE;
+  return decoder->index.recordedMcus < decoder->mcuCount() ? ZOLERR_ENDED_EARLY : ZOLERR_OK;
+}
+
+ZOLERROR recordThrough(VOSKEL_DECODER& decoder, uint32_t endMcu) {
+  if (!decoder.recordsOnTheWay() || decoder.index.recordedMcus >= endMcu) return ZOLERR_OK;
+  DecodedLengths source;
+  return recordInWindow(decoder, endMcu, source);
+}
+
+ZOLERROR closeSegmentOf(VOSKEL_DECODER& decoder, uint32_t mcu) {
+  const size_t closed = decoder.index.segments.size();
+  while (decoder.recordsOnTheWay() && decoder.index.firstOpenMcu() <= mcu && decoder.index.segments.size() == closed) {
+    ZOL_TRY(recordThrough(decoder, decoder.index.recordedMcus + 1));
+  }
+  return ZOLERR_OK;
+}
+
+ZOLERROR recordAndDraw(VOSKEL_DECODER& decoder, const SamplePlanes& planes,
+                       ZOLERROR (*redraw)(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& planes)) {
+  const uint32_t mcu = decoder.index.recordedMcus;
+  const uint32_t invalidBefore = invalidCodesMet(decoder);
+  DrawnLengths source(decoder, planes);
+  ZOL_TRY(recordInWindow(decoder, mcu + 1, source));
+  if (decoder.index.recordedMcus <= mcu) {
+    fillMissing(planes);
+    return ZOLERR_OK;
+  }
+  if (invalidCodesMet(decoder) == invalidBefore) return ZOLERR_OK;
+
+  // A pattern that is no code is told by the bits behind it, and a segment's last MCU has none in the segment.
+  ZOL_TRY(closeSegmentOf(decoder, mcu));
+  const List<VOSKEL_SEGMENT>& segments = decoder.index.segments;
+  const VOSKEL_SEGMENT* segment = std::ranges::lower_bound(segments, mcu, {}, &VOSKEL_SEGMENT::lastMcu);
+  if (segment == segments.end() || segment->lastMcu != mcu) return ZOLERR_OK;
+  if (!decoder.prefetch) pauseRecording(decoder);
+  return redraw(decoder, mcu, planes);
+}
+
+void pauseRecording(VOSKEL_DECODER& decoder) {
+  if (decoder.preparation) decoder.preparation->window.reset();
+}
+
+}  // namespace fotoquel
