@@ -8,6 +8,9 @@ namespace {
 
 using State = VOSKEL_DECODER::State;
 
+/// How far past a pattern the decoding of it may look: the longest code, and the byte in which a segment ends.
+constexpr uint32_t kLongestLook = ZOLJPEG_MAX_CODE_LENGTH + 2 * kByteBits;
+
 /// Decodes each block into the samples of its MCU at full size, and so finds where it ends.
 class DrawnLengths : public DecodedLengths {
  public:
@@ -118,11 +121,13 @@ ZOLERROR recordAndDraw(VOSKEL_DECODER& decoder, const SamplePlanes& planes,
   }
   if (invalidCodesMet(decoder) == invalidBefore) return ZOLERR_OK;
 
-  // A pattern that is no code is told by the bits behind it, and a segment's last MCU has none in the segment.
+  // A pattern that is no code is told by the bits behind it, which the end of a segment may not hold.
   ZOL_TRY(closeSegmentOf(decoder, mcu));
   const List<VOSKEL_SEGMENT>& segments = decoder.index.segments;
   const VOSKEL_SEGMENT* segment = std::ranges::lower_bound(segments, mcu, {}, &VOSKEL_SEGMENT::lastMcu);
-  if (segment == segments.end() || segment->lastMcu != mcu) return ZOLERR_OK;
+  if (segment == segments.end()) return ZOLERR_OK;
+  const uint32_t end = mcu < segment->lastMcu ? decoder.index.mcuOffsets[mcu + 1] : segment->length * kByteBits;
+  if (end + kLongestLook < segment->length * kByteBits) return ZOLERR_OK;
   if (!decoder.prefetch) pauseRecording(decoder);
   return redraw(decoder, mcu, planes);
 }
