@@ -14,10 +14,13 @@ constexpr uint32_t kLongestLook = ZOLJPEG_MAX_CODE_LENGTH + 2 * kByteBits;
 /// Decodes each block into the samples of its MCU at full size, and so finds where it ends.
 class DrawnLengths : public DecodedLengths {
  public:
-  DrawnLengths(const VOSKEL_DECODER& decoder, const SamplePlanes& planes)
-      : limit_(kCoefficientLimits<1>[decoder.decodeMode]) {
+  explicit DrawnLengths(const VOSKEL_DECODER& decoder)
+      : layout_(decoder.layout), limit_(kCoefficientLimits<1>[decoder.decodeMode]) {}
+
+  /// Where the next MCU's samples go.
+  void aim(const SamplePlanes& planes) {
     size_t k = 0;
-    decoder.layout.forEachBlock([&](int c, int column, int row) {
+    layout_.forEachBlock([&](int c, int column, int row) {
       targets_[k] = &planes[c].at(column * ZOLJPEG_BLOCK_SIDE, row * ZOLJPEG_BLOCK_SIDE);
       strides_[k++] = planes[c].stride;
     });
@@ -33,10 +36,38 @@ class DrawnLengths : public DecodedLengths {
   }
 
  private:
+  const McuLayout& layout_;
   uint32_t limit_;
   // Only the MCU's blocks are filled in.
   std::array<uint8_t*, ZOLJPEG_MAX_MCU_BLOCKS> targets_;   // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::array<ptrdiff_t, ZOLJPEG_MAX_MCU_BLOCKS> strides_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+};
+
+/// Draws each MCU into a cache entry of its own, which it claims when the MCU begins.
+class CachedDrawing : public DrawnLengths {
+ public:
+  explicit CachedDrawing(VOSKEL_DECODER& decoder) : DrawnLengths(decoder), decoder_(decoder) {}
+
+  ZOLERROR beginMcu() {
+    const uint32_t mcu = decoder_.index.recordedMcus;
+    // An MCU that runs past its segment's end is read again from the next one, into the same entry.
+    if (claims_ != 0 && mcu == lastClaimed_) return ZOLERR_OK;
+    samples_ = decoder_.cache->claim(mcu, 1);
+    lastClaimed_ = mcu;
+    ++claims_;
+    aim(planesOf(decoder_.layout, samples_));
+    return ZOLERR_OK;
+  }
+
+  uint32_t claims() const { return claims_; }
+  uint32_t lastClaimed() const { return lastClaimed_; }
+  uint8_t* lastSamples() const { return samples_; }
+
+ private:
+  VOSKEL_DECODER& decoder_;
+  uint32_t claims_ = 0;
+  uint32_t lastClaimed_ = 0;
+  uint8_t* samples_ = nullptr;
 };
 
 uint32_t invalidCodesMet(const VOSKEL_DECODER& decoder) {
@@ -113,7 +144,8 @@ ZOLERROR recordAndDraw(VOSKEL_DECODER& decoder, const SamplePlanes& planes,
                        ZOLERROR (*redraw)(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& planes)) {
   const uint32_t mcu = decoder.index.recordedMcus;
   const uint32_t invalidBefore = invalidCodesMet(decoder);
-  DrawnLengths source(decoder, planes);
+  DrawnLengths source(decoder);
+  source.aim(planes);
   ZOL_TRY(recordInWindow(decoder, mcu + 1, source));
   if (decoder.index.recordedMcus <= mcu) {
     fillMissing(planes);
@@ -130,6 +162,30 @@ ZOLERROR recordAndDraw(VOSKEL_DECODER& decoder, const SamplePlanes& planes,
   if (end + kLongestLook < segment->length * kByteBits) return ZOLERR_OK;
   if (!decoder.prefetch) pauseRecording(decoder);
   return redraw(decoder, mcu, planes);
+}
+
+ZOLERROR drawAheadIntoCache(VOSKEL_DECODER& decoder, uint32_t endMcu) {
+  const uint32_t first = decoder.index.recordedMcus;
+  endMcu = std::min(endMcu, decoder.mcuCount());
+  // What is drawn now must stay in the cache until the request that wants it comes.
+  if (!decoder.recordsOnTheWay() || !decoder.cache || endMcu <= first ||
+      uint64_t{endMcu - first} * 2 > decoder.cache->size()) {
+    return ZOLERR_OK;
+  }
+  const uint32_t invalidBefore = invalidCodesMet(decoder);
+  CachedDrawing source(decoder);
+  const ZOLERROR result = recordInWindow(decoder, endMcu, source);
+  const bool lastIsRecorded = source.claims() == 0 || source.lastClaimed() < decoder.index.recordedMcus;
+  if (ZOL_FAILED(result)) {
+    if (!lastIsRecorded) decoder.cache->dropLastClaim();
+    return result;
+  }
+  if (!lastIsRecorded) fillMissing(planesOf(decoder.layout, source.lastSamples()));
+  // Damaged data is drawn again, MCU by MCU, when it is asked for.
+  if (invalidCodesMet(decoder) != invalidBefore) {
+    for (uint32_t i = 0; i < source.claims(); ++i) decoder.cache->dropLastClaim();
+  }
+  return ZOLERR_OK;
 }
 
 void pauseRecording(VOSKEL_DECODER& decoder) {

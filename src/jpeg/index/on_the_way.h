@@ -32,6 +32,10 @@ ZOLERROR closeSegmentOf(VOSKEL_DECODER& decoder, uint32_t mcu);
 ZOLERROR recordAndDraw(VOSKEL_DECODER& decoder, const SamplePlanes& planes,
                        ZOLERROR (*redraw)(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& planes));
 
+/// Records the MCUs up to `endMcu`, drawing each at full size into a cache entry of its own, when the cache can hold
+/// them twice over; otherwise leaves them to be drawn as they are asked for.
+ZOLERROR drawAheadIntoCache(VOSKEL_DECODER& decoder, uint32_t endMcu);
+
 /// Lets go of the stream between requests.
 void pauseRecording(VOSKEL_DECODER& decoder);
 

@@ -106,6 +106,12 @@ ZOLERROR drawRegion(VOSKEL_DECODER& decoder, const UTIL_RECT& rect, uint32_t sca
   const int height = decoder.layout.height;
   const int right = inside.x + inside.width;
   const int bottom = inside.y + inside.height;
+  // At full size a render asks for the MCUs of the scan in their order, and those of a few rows at once.
+  if (kDraw == drawInterleaved && scale == 1 && decoder.recordsOnTheWay()) {
+    const auto lastRow = static_cast<uint32_t>((bottom - 1) / height);
+    const auto lastColumn = static_cast<uint32_t>((right - 1) / width);
+    ZOL_TRY(drawAheadIntoCache(decoder, lastRow * decoder.mcusPerRow + lastColumn + 1));
+  }
   for (int row = inside.y / height; row * height < bottom; ++row) {
     for (int column = inside.x / width; column * width < right; ++column) {
       const UTIL_RECT whole{column * width, row * height, width, height};
