@@ -15,7 +15,14 @@ constexpr uint32_t kLongestLook = ZOLJPEG_MAX_CODE_LENGTH + 2 * kByteBits;
 class DrawnLengths : public DecodedLengths {
  public:
   explicit DrawnLengths(const VOSKEL_DECODER& decoder)
-      : layout_(decoder.layout), limit_(kCoefficientLimits<1>[decoder.decodeMode]) {}
+      : layout_(decoder.layout), limit_(kCoefficientLimits<1>[decoder.decodeMode]) {
+    size_t k = 0;
+    layout_.forEachBlock([&](int c, int column, int row) {
+      const McuLayout::Component& plane = layout_.planes[c];
+      offsets_[k] = plane.offset + (row * plane.width() + column) * ZOLJPEG_BLOCK_SIDE;
+      strides_[k++] = plane.width();
+    });
+  }
 
   /// Where the next MCU's samples go.
   void aim(const SamplePlanes& planes) {
@@ -24,6 +31,11 @@ class DrawnLengths : public DecodedLengths {
       targets_[k] = &planes[c].at(column * ZOLJPEG_BLOCK_SIDE, row * ZOLJPEG_BLOCK_SIDE);
       strides_[k++] = planes[c].stride;
     });
+  }
+
+  /// The same for a block of samples in the decoder's layout, such as the cache holds.
+  void aim(uint8_t* samples) {
+    for (int k = 0; k < layout_.blockCount; ++k) targets_[k] = samples + offsets_[k];
   }
 
   uint32_t pass(BitReader& bits, const ZOLJPEG_COMPONENT& component, size_t /*index*/, uint32_t /*start*/,
@@ -40,6 +52,7 @@ class DrawnLengths : public DecodedLengths {
   uint32_t limit_;
   // Only the MCU's blocks are filled in.
   std::array<uint8_t*, ZOLJPEG_MAX_MCU_BLOCKS> targets_;   // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<ptrdiff_t, ZOLJPEG_MAX_MCU_BLOCKS> offsets_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::array<ptrdiff_t, ZOLJPEG_MAX_MCU_BLOCKS> strides_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
 };
 
@@ -55,7 +68,7 @@ class CachedDrawing : public DrawnLengths {
     samples_ = decoder_.cache->claim(mcu, 1);
     lastClaimed_ = mcu;
     ++claims_;
-    aim(planesOf(decoder_.layout, samples_));
+    aim(samples_);
     return ZOLERR_OK;
   }
 
