@@ -135,7 +135,8 @@ ZOLERROR beginIndexingOnTheWay(VOSKEL_DECODER* decoder) {
 ZOLERROR finishIndexingOnTheWay(VOSKEL_DECODER* decoder) {
   if (decoder == nullptr) return ZOLERR_BAD_ARGUMENT;
   if (decoder->recordsOnTheWay()) ZOL_TRY(voskel_prepareDecoder(decoder, nullptr));
-  if (!voskel_isDecoderPrepared(decoder)) return ZOLERR_WRONG_STATE;
+  // A request whose recording failed has said so, and left the decoder to begin again.
+  if (!voskel_isDecoderPrepared(decoder)) return ZOLERR_OK;
   return decoder->index.recordedMcus < decoder->mcuCount() ? ZOLERR_ENDED_EARLY : ZOLERR_OK;
 }
 

@@ -18,7 +18,8 @@ bool canIndexOnTheWay(const VOSKEL_DECODER* decoder, const QXSTREAM* tags);
 ZOLERROR beginIndexingOnTheWay(VOSKEL_DECODER* decoder);
 
 /// Records what the requests have not, when the render ends.
-/// @return ZOLERR_ENDED_EARLY when the data ends before the last MCU.
+/// @return ZOLERR_ENDED_EARLY when the data ends before the last MCU; ZOLERR_OK, with nothing recorded, after a request
+///         whose recording failed.
 ZOLERROR finishIndexingOnTheWay(VOSKEL_DECODER* decoder);
 
 /// Records up to, but not including, `endMcu`, by the decoding pass.
