@@ -87,6 +87,30 @@ TEST(Effects, BrightnessMovesEveryLevelByItsRule) {
   }
 }
 
+// Blocks of any size, whose last pixels do not fill a vector, and alpha that stays as it is.
+TEST(Effects, BrightnessMovesEveryPixelOfAnOddPicture) {
+  Picture picture{37, 5, 4, Random().bytes(size_t{37} * 5 * 4)};
+  for (size_t i = 0; i < picture.bytes.size(); i += 4) picture.bytes[i] = 255;
+  for (const int percent : {-60, -1, 0, 7, 100}) {
+    SCOPED_TRACE(percent);
+    const Editor session(picture, kAyuv);
+    ASSERT_OK(brighten(session,
+                       std::clamp((static_cast<float>(percent) + (percent < 0 ? -0.25f : 0.25f)) / 100, -1.0f, 1.0f)));
+    const Picture result = pixelsOf(session, kAyuv);
+    const int k = percent * 167117 >> 16;
+    for (size_t i = 0; i < picture.bytes.size(); i += 4) {
+      const int luma = picture.bytes[i + 1];
+      const auto chroma = [&](int level) {
+        return k > 0 ? level + ((128 - level) * k >> 8) : level - ((128 - level) * k >> 8);
+      };
+      ASSERT_EQ((std::array<int, 4>{result.bytes[i], result.bytes[i + 1], result.bytes[i + 2], result.bytes[i + 3]}),
+                (std::array{255, luma + ((k > 0 ? 255 - luma : luma) * k >> 8), chroma(picture.bytes[i + 2]),
+                            chroma(picture.bytes[i + 3])}))
+          << "pixel " << i / 4;
+    }
+  }
+}
+
 TEST(Effects, ExposureFollowsItsGammaCurve) {
   EXPECT_EQ(exposed(0, ORBA_EXPOSURE_GAMMA), ramp().channel(0));
   for (const auto& [exposure, gamma] : {std::pair{-0.5f, 0.5}, {0.05f, 1.05}, {0.5f, 4}, {1.5f, 11}}) {

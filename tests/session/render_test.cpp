@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "tests/jpeg/voskel_support.h"
 #include "tests/session/session_rig.h"
 #include "tests/support/heap.h"
 
@@ -70,6 +71,43 @@ TEST(Render, EveryWayToOpenAJpegGivesTheSamePicture) {
   for (const OwnedSession& session : sessions) {
     EXPECT_EQ(pixelsOf(session.get()), direct);
     EXPECT_TRUE(jpegOf(session.get()) == expected);
+  }
+}
+
+// A JPEG render of a fresh session records the index as it decodes, where a reduced render has it recorded first.
+// Either way round, the two renders and the picture at its size afterwards come out the same.
+TEST(Render, RecordingTheIndexOnTheWayLeavesWhatItsPreparationLeaves) {
+  for (const ORBA_COLORSPACING spacing : kSpacings) {
+    const Bytes file = encode(scene(203, 117), spacing);
+    const TempFile path(file);
+    for (const bool fromFile : {false, true}) {
+      SCOPED_TRACE(testing::Message() << std::hex << spacing << (fromFile ? ", from a file" : ", from a buffer"));
+      struct Renders {
+        Bytes jpeg;
+        Picture reduced{101, 58};
+        Picture whole;
+      };
+      const auto renderInTurn = [&](bool jpegFirst) {
+        Renders renders;
+        UTIL_BUFFER buffer{static_cast<uint32_t>(file.size()), const_cast<uint8_t*>(file.data())};
+        OwnedSession session;
+        EXPECT_OK(fromFile ? orba_newSessionWithFile(path.path(), ORBA_IMAGEFORMAT_JPEG, session.receive())
+                           : orba_newSessionWithBuffer(&buffer, ORBA_IMAGEFORMAT_JPEG, session.receive()));
+        EXPECT_OK(brighten(session.get(), 0.2F));
+        const QXBITMAP reduced = renders.reduced.view(UTIL_COLORMODE_ARGB8888);
+        if (jpegFirst) renders.jpeg = jpegOf(session.get());
+        EXPECT_OK(orba_renderToBitmap(session.get(), &reduced, ORBA_OUTPUT_STRETCH));
+        if (!jpegFirst) renders.jpeg = jpegOf(session.get());
+        renders.whole = pixelsOf(session.get(), UTIL_COLORMODE_AYUV4444);
+        EXPECT_EQ(orba_getSourceRenderResult(session.get()), ZOLERR_OK);
+        return renders;
+      };
+      const Renders onTheWay = renderInTurn(true);
+      const Renders prepared = renderInTurn(false);
+      EXPECT_TRUE(onTheWay.jpeg == prepared.jpeg);
+      EXPECT_EQ(onTheWay.reduced, prepared.reduced);
+      EXPECT_EQ(onTheWay.whole, prepared.whole);
+    }
   }
 }
 

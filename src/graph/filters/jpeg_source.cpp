@@ -2,6 +2,7 @@
 #include "fotoquel/jpeg/random_access.h"
 #include "graph/filter_class.h"
 #include "graph/graph_parts.h"
+#include "jpeg/index/on_the_way.h"
 
 using namespace fotoquel;
 
@@ -13,8 +14,9 @@ constexpr uint32_t kKilobyte = 1024;
 
 struct JpegSource : Filter<IPLSRCVOSKELDEC_PARAMS> {
   bool hasPicture;
-  bool preparedHere;       ///< Once the price of the index is paid, the thumbnail has no more use.
-  VOSKEL_DECODER* active;  ///< The decoder of this render.
+  bool preparedHere;         ///< Once the price of the index is paid, the thumbnail has no more use.
+  VOSKEL_DECODER* indexing;  ///< Whose index the render records as it decodes, and its end the rest.
+  VOSKEL_DECODER* active;    ///< The decoder of this render.
   uint32_t scale;
 };
 
@@ -42,15 +44,26 @@ uint32_t thumbnailScale(const JpegSource& self, uint32_t decimation) {
   return decimation >> zolmath_ilog2(divideUp(self.viewport.width, width));
 }
 
-ZOLERROR prepareMainDecoder(JpegSource& self) {
-  if (voskel_isDecoderPrepared(self.active)) return ZOLERR_OK;
-  const ZOLERROR result = voskel_prepareDecoder(self.active, self.params.tagStream);
+/// A file that is cut short is shown as far as it goes.
+ZOLERROR noteOutcome(JpegSource& self, ZOLERROR result) {
   if (result == ZOLERR_JPEG_TRUNCATED || result == ZOLERR_ENDED_EARLY) {
     self.sourceRenderResult = ZOLERR_ENDED_EARLY;
-  } else {
-    ZOL_TRY(result);
+    return ZOLERR_OK;
   }
-  self.preparedHere = true;
+  return result;
+}
+
+ZOLERROR prepareMainDecoder(JpegSource& self) {
+  if (voskel_isDecoderPrepared(self.active)) return ZOLERR_OK;
+  if (!canIndexOnTheWay(self.active, self.params.tagStream)) {
+    ZOL_TRY(noteOutcome(self, voskel_prepareDecoder(self.active, self.params.tagStream)));
+    self.preparedHere = true;
+    return ZOLERR_OK;
+  }
+  // A preparation that the session has begun is the session's, as if its steps had ended it.
+  if (!self.active->hasStartedPreparing()) self.preparedHere = true;
+  ZOL_TRY(beginIndexingOnTheWay(self.active));
+  self.indexing = self.active;
   return ZOLERR_OK;
 }
 
@@ -97,6 +110,7 @@ ZOLERROR IPLSrcVoskelDec_SetParams(IPLFilter* filter, const void* params) {
   if (params == nullptr) self.preparedHere = false;
   // A decoder that is taken away in the middle of a render may be destroyed next.
   if (self.active != self.params.decoder && self.active != self.params.thumbnail) self.active = nullptr;
+  if (self.indexing != self.params.decoder) self.indexing = nullptr;
   self.hasPicture = false;
   const UTIL_SIZE size = self.params.decoder != nullptr ? sizeOf(self.params.decoder) : UTIL_SIZE{};
   ZOL_TRY(setSourceSize(self, size.width, size.height));
@@ -123,6 +137,11 @@ ZOLERROR IPLSrcVoskelDec_OnRenderResponse(IPLFilter* filter, IPL_PINRECORD* out,
 }
 
 ZOLERROR IPLSrcVoskelDec_OnPostRender(IPLFilter* filter) {
-  filterAs<JpegSource>(filter).active = nullptr;
-  return ZOLERR_OK;
+  JpegSource& self = filterAs<JpegSource>(filter);
+  self.active = nullptr;
+  VOSKEL_DECODER* indexing = std::exchange(self.indexing, nullptr);
+  if (indexing == nullptr) return ZOLERR_OK;
+  const ZOLERROR result = noteOutcome(self, finishIndexingOnTheWay(indexing));
+  if (ZOL_FAILED(result)) self.sourceRenderResult = result;
+  return result;
 }

@@ -84,8 +84,11 @@ ZOLERROR huffman_createDecoderTables(OwnedHuffmanDecoder& decoder, const uint8_t
 }
 
 HuffmanCode huffman_continueFastDecodeSymbol(const HUFFMAN_DECODER& decoder, uint32_t pattern) {
-  if (pattern < decoder.patternEnd[HUFFMAN_DECODER::kCodeBits - 1]) return kInvalidCode;
-  return codeOf(findSymbol(decoder, pattern, HUFFMAN_DECODER::kCodeBits + 1));
+  const bool isShort = pattern < decoder.patternEnd[HUFFMAN_DECODER::kCodeBits - 1];
+  const HuffmanCode code =
+      isShort ? kInvalidCode : codeOf(findSymbol(decoder, pattern, HUFFMAN_DECODER::kCodeBits + 1));
+  if (code.bits == 0) ++decoder.invalidCodes;
+  return code;
 }
 
 }  // namespace fotoquel

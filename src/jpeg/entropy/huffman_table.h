@@ -51,6 +51,9 @@ struct HUFFMAN_DECODER {
 
   fotoquel::OwnedArray<fotoquel::SkipStep> skips;  ///< AC decoders only.
   bool hasSkips;
+
+  /// Patterns that were no code, counted as they were met. Only those tell from bits beyond themselves.
+  mutable uint32_t invalidCodes;
 };
 
 namespace fotoquel {
@@ -62,7 +65,7 @@ using OwnedHuffmanDecoder = Owned<HUFFMAN_DECODER>;
 ZOLERROR huffman_createDecoderTables(OwnedHuffmanDecoder& decoder, const uint8_t* table);
 
 /// The code at the top of a 16-bit pattern that `codes` has no entry for.
-[[gnu::cold, gnu::pure]] HuffmanCode huffman_continueFastDecodeSymbol(const HUFFMAN_DECODER& decoder, uint32_t pattern);
+[[gnu::cold]] HuffmanCode huffman_continueFastDecodeSymbol(const HUFFMAN_DECODER& decoder, uint32_t pattern);
 
 /// The next code, which stays unread.
 inline HuffmanCode peekCode(const BitReader& bits, const HUFFMAN_DECODER& decoder) {

@@ -21,23 +21,25 @@ ZOLERROR DecodingIndex::closeSegment(uint32_t fileOffset, ByteSpan bytes, bool k
 }
 
 ZOLERROR SegmentLoader::selectOther(const DecodingIndex& index, QXSTREAM* stream, uint32_t mcu) {
-  current_ = nullptr;
-  const VOSKEL_SEGMENT* segment = std::ranges::lower_bound(index.segments, mcu, {}, &VOSKEL_SEGMENT::lastMcu);
-  if (segment == index.segments.end()) return ZOLERR_FAILED;
-  const bool inMemory = segment->bytes.size() == segment->length;
-  if (!inMemory) ZOL_TRY(bringToFront(*segment, stream));
-  bytes_ = inMemory ? segment->bytes.data() : slots_.front().buffer.data();
-  current_ = segment;
+  current_ = kNone;
+  const VOSKEL_SEGMENT* found = std::ranges::lower_bound(index.segments, mcu, {}, &VOSKEL_SEGMENT::lastMcu);
+  if (found == index.segments.end()) return ZOLERR_FAILED;
+  const auto place = static_cast<size_t>(found - index.segments.begin());
+  const bool inMemory = found->bytes.size() == found->length;
+  if (!inMemory) ZOL_TRY(bringToFront(index, place, stream));
+  bytes_ = inMemory ? found->bytes.data() : slots_.front().buffer.data();
+  current_ = place;
   return ZOLERR_OK;
 }
 
-ZOLERROR SegmentLoader::bringToFront(const VOSKEL_SEGMENT& segment, QXSTREAM* stream) {
-  const auto holderOrOldest = std::ranges::find(slots_.begin(), slots_.end() - 1, &segment, &Slot::segment);
+ZOLERROR SegmentLoader::bringToFront(const DecodingIndex& index, size_t place, QXSTREAM* stream) {
+  const auto holderOrOldest = std::ranges::find(slots_.begin(), slots_.end() - 1, place, &Slot::segment);
   std::rotate(slots_.begin(), holderOrOldest, holderOrOldest + 1);
   Slot& slot = slots_.front();
-  if (slot.segment == &segment) return ZOLERR_OK;
+  if (slot.segment == place) return ZOLERR_OK;
 
-  slot.segment = nullptr;
+  const VOSKEL_SEGMENT& segment = index.segments[place];
+  slot.segment = kNone;
   if (slot.buffer.size() < segment.length) ZOL_TRY(slot.buffer.allocate(std::max(segment.length, kSegmentBytes)));
   moveStreamTo(stream, segment.fileOffset);
   ReadLock lock(stream);
@@ -46,7 +48,7 @@ ZOLERROR SegmentLoader::bringToFront(const VOSKEL_SEGMENT& segment, QXSTREAM* st
   std::copy_n(lock.data(), segment.length, slot.buffer.data());
   // The next segment most often begins in this one's last byte.
   lock.consume(segment.length - 1);
-  slot.segment = &segment;
+  slot.segment = place;
   return ZOLERR_OK;
 }
 

@@ -45,31 +45,36 @@ struct DecodingIndex {
   List<VOSKEL_SEGMENT> segments;
 };
 
-/// Finds the bytes of segments, and keeps those that it has had to read from the stream most recently.
+/// Finds the bytes of segments, and keeps those that it has had to read from the stream most recently. It knows them
+/// by their place in the index, which may grow while it is in use.
 class SegmentLoader {
  public:
   /// Makes the segment that holds `mcu` the current one.
   ZOLERROR select(const DecodingIndex& index, QXSTREAM* stream, uint32_t mcu) {
-    if (current_ != nullptr && mcu >= current_->firstMcu && mcu <= current_->lastMcu) return ZOLERR_OK;
+    if (current_ != kNone) {
+      const VOSKEL_SEGMENT& segment = index.segments[current_];
+      if (mcu >= segment.firstMcu && mcu <= segment.lastMcu) return ZOLERR_OK;
+    }
     return selectOther(index, stream, mcu);
   }
 
-  const VOSKEL_SEGMENT& current() const { return *current_; }
+  const VOSKEL_SEGMENT& current(const DecodingIndex& index) const { return index.segments[current_]; }
   const uint8_t* bytes() const { return bytes_; }
 
  private:
   static constexpr size_t kSlotCount = 4;
+  static constexpr size_t kNone = SIZE_MAX;
 
   struct Slot {
-    const VOSKEL_SEGMENT* segment = nullptr;
+    size_t segment = kNone;
     OwnedArray<uint8_t> buffer;
   };
 
   ZOLERROR selectOther(const DecodingIndex& index, QXSTREAM* stream, uint32_t mcu);
-  ZOLERROR bringToFront(const VOSKEL_SEGMENT& segment, QXSTREAM* stream);
+  ZOLERROR bringToFront(const DecodingIndex& index, size_t segment, QXSTREAM* stream);
 
   std::array<Slot, kSlotCount> slots_;
-  const VOSKEL_SEGMENT* current_ = nullptr;
+  size_t current_ = kNone;
   const uint8_t* bytes_ = nullptr;
 };
 

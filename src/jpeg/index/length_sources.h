@@ -10,6 +10,12 @@
 
 namespace fotoquel {
 
+/// Which block of its MCU a source is asked to pass over, and the DC level that the index keeps for it.
+struct BlockOfMcu {
+  uint32_t index;
+  int32_t level;
+};
+
 /// The recorder sees this much from the start of a segment: room for the longest MCU behind the last that may begin.
 inline constexpr uint32_t kWindowBytes = 2 * kSegmentBytes;
 
@@ -31,7 +37,8 @@ struct DecodedLengths {
   ZOLERROR status() const { return ZOLERR_OK; }
 
   /// Leaves the reader behind the block that began at `start`, and returns that offset.
-  static uint32_t pass(BitReader& bits, const ZOLJPEG_COMPONENT& component, size_t /*index*/, uint32_t /*start*/) {
+  static uint32_t pass(BitReader& bits, const ZOLJPEG_COMPONENT& component, size_t /*index*/, uint32_t /*start*/,
+                       BlockOfMcu /*block*/) {
     skipAc(bits, *component.acDecoder);
     return bits.offset();
   }
@@ -62,7 +69,7 @@ class TagLengths : public GivenLengths {
   ZOLERROR beginMcu() { return ZOLERR_OK; }
   ZOLERROR status() const { return ZOLERR_OK; }
 
-  uint32_t pass(BitReader& bits, const ZOLJPEG_COMPONENT&, size_t, uint32_t start) {
+  uint32_t pass(BitReader& bits, const ZOLJPEG_COMPONENT&, size_t, uint32_t start, BlockOfMcu) {
     return jump(bits, start + loadLittle<uint16_t>(std::exchange(next_, next_ + sizeof(uint16_t))));
   }
 
@@ -94,14 +101,14 @@ class CompressedLengths : public GivenLengths {
 
   ZOLERROR status() const { return status_; }
 
-  uint32_t pass(BitReader& bits, const ZOLJPEG_COMPONENT& component, size_t index, uint32_t start) {
+  uint32_t pass(BitReader& bits, const ZOLJPEG_COMPONENT& component, size_t index, uint32_t start, BlockOfMcu block) {
     KorvexGroup& group = groups_[index];
     if (group.coded) {
       group.previousLength += voskel_inputCoefficient(component);
       if (group.previousLength < 0 || group.previousLength > UINT16_MAX) fail(ZOLERR_CORRUPT_DATA);
       return jump(bits, start + static_cast<uint16_t>(group.previousLength));
     }
-    const uint32_t end = DecodedLengths::pass(bits, component, index, start);
+    const uint32_t end = DecodedLengths::pass(bits, component, index, start, block);
     group.previousLength = static_cast<int32_t>(end - start);
     return end;
   }

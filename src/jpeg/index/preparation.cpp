@@ -13,7 +13,9 @@ constexpr uint16_t kMostCommentsInSteps = 3;
 constexpr uint32_t kColorScans = 10;
 constexpr uint32_t kScansPerComponent = 4;
 
-ZOLERROR beginRecording(VOSKEL_DECODER& decoder) {
+}  // namespace
+
+ZOLERROR fotoquel::beginRecording(VOSKEL_DECODER& decoder) {
   if (decoder.state == State::kCreated) ZOL_TRY(prepareForIndexingAlloc(decoder));
   decoder.preparation.reset(allocate<VOSKEL_PREPARECONTEXT>(decoder).release());
   if (!decoder.preparation) return ZOLERR_NO_MEMORY;
@@ -22,17 +24,23 @@ ZOLERROR beginRecording(VOSKEL_DECODER& decoder) {
   decoder.segments = {};
   inputStreamInit(&decoder.reader, 1);
   if (decoder.cache) decoder.cache->clear();
+  decoder.indexesOnTheWay = false;
   decoder.state = State::kPreparing;
   return ZOLERR_OK;
 }
 
-ZOLERROR recordStep(VOSKEL_DECODER& decoder, QXSTREAM* tags) {
-  const ZOLERROR result = voskel_prepareIteration(decoder, *decoder.preparation, tags);
+ZOLERROR fotoquel::endRecording(VOSKEL_DECODER& decoder, ZOLERROR result) {
   if (result == ZOLERR_OK) return result;
   decoder.preparation.reset();
   qxstream_abort(decoder.stream);
   decoder.state = result == ZOLERR_FINISHED || result == ZOLERR_ENDED_EARLY ? State::kPrepared : State::kFailed;
   return result;
+}
+
+namespace {
+
+ZOLERROR recordStep(VOSKEL_DECODER& decoder, QXSTREAM* tags) {
+  return endRecording(decoder, voskel_prepareIteration(decoder, *decoder.preparation, tags));
 }
 
 ZOLERROR recordTheRest(VOSKEL_DECODER& decoder, QXSTREAM* tags) {

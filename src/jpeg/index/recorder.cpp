@@ -1,100 +1,26 @@
 #include "jpeg/index/recorder.h"
 
-#include "foundation/stream/stream_io.h"
-#include "foundation/support/cpu.h"
-
 namespace fotoquel {
+
+ZOLERROR Recorder::lockWindow() {
+  moveStreamTo(decoder_.stream, context_.segmentStart);
+  const ZOLERROR locked = window_.acquire(kWindowBytes);
+  if (locked != ZOLERR_END_OF_STREAM) ZOL_TRY(locked);
+  inputStreamSetBuffer(&reader_, window_.data(), window_.size());
+  inputStreamSeek(&reader_, context_.offset);
+  return ZOLERR_OK;
+}
+
+ZOLERROR Recorder::closeSegment() {
+  const uint32_t length = std::min(divideUp(context_.offset, kByteBits), window_.size());
+  ZOL_TRY(index_.closeSegment(context_.segmentStart, window_.bytes().first(length), decoder_.prefetch));
+  window_.consume(context_.offset / kByteBits);
+  context_.segmentStart += context_.offset / kByteBits;
+  context_.offset %= kByteBits;
+  return ZOLERR_OK;
+}
+
 namespace {
-
-/// One step, during which the stream is locked from the start of the open segment on.
-class Recorder {
- public:
-  Recorder(VOSKEL_DECODER& decoder, VOSKEL_PREPARECONTEXT& context)
-      : decoder_(decoder), index_(decoder.index), context_(context), window_(decoder.stream) {}
-
-  ZOLERROR lockWindow() {
-    moveStreamTo(decoder_.stream, context_.segmentStart);
-    const ZOLERROR locked = window_.acquire(kWindowBytes);
-    if (locked != ZOLERR_END_OF_STREAM) ZOL_TRY(locked);
-    inputStreamSetBuffer(&reader_, window_.data(), window_.size());
-    inputStreamSeek(&reader_, context_.offset);
-    return ZOLERR_OK;
-  }
-
-  /// Ends the open segment before the next MCU, and leaves the stream at the byte in which that starts.
-  ZOLERROR closeSegment() {
-    const uint32_t length = std::min(divideUp(context_.offset, kByteBits), window_.size());
-    ZOL_TRY(index_.closeSegment(context_.segmentStart, window_.bytes().first(length), decoder_.prefetch));
-    window_.consume(context_.offset / kByteBits);
-    context_.segmentStart += context_.offset / kByteBits;
-    context_.offset %= kByteBits;
-    return ZOLERR_OK;
-  }
-
-  template <class Source>
-  ZOLERROR recordUpTo(uint32_t endMcu, Source& source) {
-    while (index_.recordedMcus < endMcu) {
-      if (context_.offset > Source::kLatestStart) return ZOLERR_DOES_NOT_FIT;
-      if (context_.offset >= Source::kCutBits) ZOL_TRY(cut());
-      ZOL_TRY(source.beginMcu());
-      VOSKEL_PREPARECONTEXT::Levels levels = context_.dcLevels;
-      const uint32_t end = withBestVectors([&] { return recordBlocks(source, levels); });
-      ZOL_TRY(source.status());
-
-      if (end <= std::min(Source::kReachBits, window_.size() * kByteBits)) {
-        accept(end, levels);
-      } else if (Source::kCanRepeat && end > window_.size() * kByteBits) {
-        return ZOLERR_ENDED_EARLY;
-      } else if (Source::kCanRepeat && context_.offset >= kByteBits) {
-        ZOL_TRY(cut());
-      } else {
-        return ZOLERR_CORRUPT_DATA;
-      }
-    }
-    return ZOLERR_OK;
-  }
-
- private:
-  ZOLERROR cut() {
-    ZOL_TRY(closeSegment());
-    return lockWindow();
-  }
-
-  /// Fills in the blocks of the next MCU, and returns where it ends.
-  template <class Source>
-  uint32_t recordBlocks(Source& source, VOSKEL_PREPARECONTEXT::Levels& levels) {
-    BitReader bits(reader_);
-    const uint32_t blockCount = decoder_.blocksPerMcu;
-    const size_t firstBlock = size_t{index_.recordedMcus} * blockCount;
-    uint32_t start = context_.offset;
-    for (uint32_t k = 0; k < blockCount; ++k) {
-      const uint8_t c = decoder_.blockComponents[k];
-      levels[c] = decodeDcLevel(bits, decoder_.components[c], levels[c]);
-      const uint32_t end = source.pass(bits, decoder_.components[c], c, start);
-      index_.setBlock(firstBlock + k, Source::storedLevel(levels[c]), end - start);
-      start = end;
-    }
-    return start;
-  }
-
-  void accept(uint32_t end, const VOSKEL_PREPARECONTEXT::Levels& levels) {
-    index_.mcuOffsets[index_.recordedMcus++] = static_cast<uint16_t>(context_.offset);
-    context_.offset = end;
-    context_.dcLevels = levels;
-    const uint32_t interval = decoder_.header->restartInterval;
-    if (interval == 0 || --context_.mcusToRestart != 0 || index_.recordedMcus == decoder_.mcuCount()) return;
-    skipRestartMarker(reader_);
-    context_.offset = offsetInData(reader_);
-    context_.dcLevels = VOSKEL_PREPARECONTEXT::kFirstLevels;
-    context_.mcusToRestart = interval;
-  }
-
-  VOSKEL_DECODER& decoder_;
-  DecodingIndex& index_;
-  VOSKEL_PREPARECONTEXT& context_;
-  ReadLock window_;
-  INPUTSTREAM reader_{.unstuff = 1};
-};
 
 ZOLERROR voskel_indexMcusByDecoding(Recorder& recorder, uint32_t endMcu) {
   DecodedLengths source;
@@ -135,6 +61,7 @@ ZOLERROR indexMcusByCompressedIndex(Recorder& recorder, const VOSKEL_DECODER& de
 }  // namespace
 
 ZOLERROR voskel_prepareIteration(VOSKEL_DECODER& decoder, VOSKEL_PREPARECONTEXT& context, QXSTREAM* tags) {
+  context.window.reset();
   const uint32_t endMcu = std::min(decoder.index.recordedMcus + kMcusPerStep, decoder.mcuCount());
   Recorder recorder(decoder, context);
   ZOL_TRY(recorder.lockWindow());

@@ -2,6 +2,7 @@
 
 #include "foundation/support/cpu.h"
 #include "jpeg/entropy/block_decoder.h"
+#include "jpeg/index/on_the_way.h"
 
 namespace fotoquel {
 namespace {
@@ -10,12 +11,6 @@ constexpr uint8_t kMissingSample = 127;
 
 /// At this scale a block is one sample, which the index has.
 constexpr int kDcScale = ZOLJPEG_BLOCK_SIDE;
-
-/// How many zigzag positions are decoded, by decode mode.
-template <int kScale>
-constexpr std::array<uint8_t, 3> kCoefficientLimits =
-    kScale == 1 ? std::array<uint8_t, 3>{ZOLJPEG_BLOCK_SIZE, 36, 21}
-                : std::array<uint8_t, 3>{kHalfSizeCoefficients, 14, 10};
 
 /// Goes through the blocks of one MCU, each from where the index says that it starts.
 class McuReader {
@@ -70,6 +65,11 @@ using DrawMcu = ZOLERROR (*)(VOSKEL_DECODER& decoder, uint32_t mcu, const Sample
 
 template <int kLumaScale, int kChromaScale>
 ZOLERROR decodeMcu(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& planes, int x, int y) {
+  if (decoder.recordsOnTheWay()) {
+    if (mcu >= decoder.index.firstOpenMcu()) ZOL_TRY(closeSegmentOf(decoder, mcu));
+    // Without a copy of its own, the segment is read from the stream.
+    if (!decoder.prefetch) pauseRecording(decoder);
+  }
   uint32_t start = 0;
   ZOL_TRY(locateMcu(decoder, mcu, start));
   return withBestVectors([&decoder, &planes, mcu, start, x, y] {
@@ -114,15 +114,39 @@ DrawMcu decoderFor(uint32_t scale, bool fullChroma) {
   return scale == 4 ? (fullChroma ? decodeMcu<4, 2> : decodeMcu<4, 4>) : decodeMcu<kDcScale, 4>;
 }
 
+}  // namespace
+
 void fillMissing(const SamplePlanes& planes) {
   for (const Plane<uint8_t>& plane : planes) {
     for (int y = 0; y < plane.height; ++y) std::fill_n(plane.row(y), plane.width, kMissingSample);
   }
 }
 
+namespace {
+
+ZOLERROR redrawAtFullSize(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& planes) {
+  return decodeMcu<1, 1>(decoder, mcu, planes, 0, 0);
+}
+
+/// The MCU after which a block needs no more of the index.
+uint32_t endOfIndexFor(const VOSKEL_DECODER& decoder, const OutputBlock& block) {
+  if (block.scale >= kFirstSampledScale) return decoder.mcuCount();
+  const uint32_t columns = std::min(block.scale, decoder.mcusPerRow - block.column);
+  const uint32_t rows = std::min(block.scale, decoder.mcuRows - block.row);
+  return firstMcuOf(decoder, block) + (rows - 1) * decoder.mcusPerRow + columns;
+}
+
 }  // namespace
 
 ZOLERROR voskel_decodeMcuPlanar(VOSKEL_DECODER& decoder, const OutputBlock& block, const SamplePlanes& planes) {
+  // At full size the next MCU is decoded as it is recorded; what lies before it is recorded by the pass.
+  if (decoder.recordsOnTheWay()) {
+    const bool fullSize = block.scale == 1;
+    ZOL_TRY(recordThrough(decoder, fullSize ? firstMcuOf(decoder, block) : endOfIndexFor(decoder, block)));
+    if (fullSize && decoder.recordsOnTheWay() && firstMcuOf(decoder, block) == decoder.index.recordedMcus) {
+      return recordAndDraw(decoder, planes, redrawAtFullSize);
+    }
+  }
   const bool fullChroma = hasFullChroma(decoder, block.scale);
   if (block.scale >= kDcScale && !fullChroma) return sampleDcLevels(decoder, block, planes);
 

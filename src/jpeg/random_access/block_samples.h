@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/support/plane.h"
+#include "jpeg/entropy/block_decoder.h"
 #include "jpeg/random_access/decoder.h"
 
 namespace fotoquel {
@@ -9,6 +10,12 @@ namespace fotoquel {
 /// A 4:2:0 block whose chroma has been decoded at twice the luma's size.
 inline constexpr ORBA_COLORSPACING kTwoByTwoOfEach = 0x222222;
 inline constexpr McuLayout kFullChromaLayout(kTwoByTwoOfEach);
+
+/// How many zigzag positions are decoded, by decode mode.
+template <int kScale>
+constexpr std::array<uint8_t, 3> kCoefficientLimits =
+    kScale == 1 ? std::array<uint8_t, 3>{ZOLJPEG_BLOCK_SIZE, 36, 21}
+                : std::array<uint8_t, 3>{kHalfSizeCoefficients, 14, 10};
 
 /// From this scale on, blocks are made of samples of the index's DC levels.
 inline constexpr uint32_t kFirstSampledScale = 16;
@@ -37,6 +44,9 @@ inline uint32_t firstMcuOf(const VOSKEL_DECODER& decoder, const OutputBlock& blo
 inline bool hasFullChroma(const VOSKEL_DECODER& decoder, uint32_t scale) {
   return decoder.wantsFullChroma() && scale > 1 && scale < kFirstSampledScale;
 }
+
+/// Makes the samples grey, as for what the picture or the index does not cover.
+void fillMissing(const SamplePlanes& planes);
 
 /// Writes all samples of the block, with full chroma when hasFullChroma() says so. What the picture or the index does
 /// not cover is grey.

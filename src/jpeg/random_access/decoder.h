@@ -30,6 +30,9 @@ struct VOSKEL_DECODER : ZOLJPEG_BASEDECODER {
 
   bool hasStartedPreparing() const { return state != State::kCreated && state != State::kSetUp; }
 
+  /// Whether the index is recorded as the requests of a render reach MCUs that it lacks.
+  bool recordsOnTheWay() const { return indexesOnTheWay && state == State::kPreparing; }
+
   /// Whether 4:2:0 chroma is decoded at twice the luma's size at the scales 2, 4 and 8.
   bool wantsFullChroma() const { return convertFullChroma != nullptr && subsamplingMode == VOSKEL_SUBSAMPLING_BEST; }
 
@@ -43,6 +46,7 @@ struct VOSKEL_DECODER : ZOLJPEG_BASEDECODER {
   uint32_t checkValue = 0;
 
   State state = State::kCreated;
+  bool indexesOnTheWay = false;
   fotoquel::Owned<fotoquel::VOSKEL_PREPARECONTEXT, fotoquel::voskel_destroyPrepareContext> preparation;
   fotoquel::Owned<fotoquel::Transcoder, fotoquel::voskel_destroyTranscodeState> transcoder;
   fotoquel::McuLayout layout;
@@ -77,7 +81,7 @@ inline ZOLERROR locateMcu(VOSKEL_DECODER& decoder, uint32_t mcu, uint32_t& offse
     inputStreamSetBuffer(&decoder.reader, nullptr, 0);
     return selected;
   }
-  const VOSKEL_SEGMENT& segment = decoder.segments.current();
+  const VOSKEL_SEGMENT& segment = decoder.segments.current(decoder.index);
   if (decoder.reader.data != decoder.segments.bytes() || decoder.reader.size != segment.length) {
     inputStreamSetBuffer(&decoder.reader, decoder.segments.bytes(), segment.length);
   }

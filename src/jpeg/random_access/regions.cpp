@@ -1,6 +1,6 @@
 // Walking the output blocks that cover a rectangle.
 #include "foundation/support/rect.h"
-#include "jpeg/random_access/block_samples.h"
+#include "jpeg/index/on_the_way.h"
 #include "pixel/color_forms.h"
 
 using namespace fotoquel;
@@ -106,6 +106,12 @@ ZOLERROR drawRegion(VOSKEL_DECODER& decoder, const UTIL_RECT& rect, uint32_t sca
   const int height = decoder.layout.height;
   const int right = inside.x + inside.width;
   const int bottom = inside.y + inside.height;
+  // At full size a render asks for the MCUs of the scan in their order, and those of a few rows at once.
+  if (kDraw == drawInterleaved && scale == 1 && decoder.recordsOnTheWay()) {
+    const auto lastRow = static_cast<uint32_t>((bottom - 1) / height);
+    const auto lastColumn = static_cast<uint32_t>((right - 1) / width);
+    ZOL_TRY(drawAheadIntoCache(decoder, lastRow * decoder.mcusPerRow + lastColumn + 1));
+  }
   for (int row = inside.y / height; row * height < bottom; ++row) {
     for (int column = inside.x / width; column * width < right; ++column) {
       const UTIL_RECT whole{column * width, row * height, width, height};
@@ -124,9 +130,21 @@ constexpr auto voskel_getRegionYuv422P = drawRegion<drawYuv422P>;
 ZOLERROR checkRequest(const VOSKEL_DECODER* decoder, const void* target, uint32_t scale) {
   const bool isScale = scale < kFirstSampledScale ? std::has_single_bit(scale) : scale % kFirstSampledScale == 0;
   if (decoder == nullptr || target == nullptr || !isScale) return ZOLERR_BAD_ARGUMENT;
-  if (!voskel_isDecoderPrepared(decoder)) return ZOLERR_WRONG_STATE;
+  if (!voskel_isDecoderPrepared(decoder) && !decoder->recordsOnTheWay()) return ZOLERR_WRONG_STATE;
   return decoder->cache ? ZOLERR_OK : ZOLERR_NO_MEMORY;
 }
+
+/// A request that records the index holds the stream only while it runs.
+class RequestScope {
+ public:
+  explicit RequestScope(VOSKEL_DECODER& decoder) : decoder_(decoder) {}
+  RequestScope(const RequestScope&) = delete;
+  RequestScope& operator=(const RequestScope&) = delete;
+  ~RequestScope() { pauseRecording(decoder_); }
+
+ private:
+  VOSKEL_DECODER& decoder_;
+};
 
 }  // namespace
 
@@ -134,6 +152,7 @@ ZOLERROR voskel_getRegionScaledClipped(VOSKEL_DECODER* decoder, const UTIL_RECT*
                                        const QXBITMAP* target) {
   ZOL_TRY(checkRequest(decoder, target, scale));
   if (rect == nullptr) return ZOLERR_BAD_ARGUMENT;
+  const RequestScope request(*decoder);
   if (target->colorMode != decoder->targetMode) ZOL_TRY(setupColorConversionFunctions(*decoder, target->colorMode));
   if (target->width < rect->width || target->height < rect->height || target->planes[0].scanline > INT32_MAX ||
       !qxbitmaputil_isValidBitmap(target)) {
@@ -150,6 +169,7 @@ ZOLERROR voskel_getRegionScaled(VOSKEL_DECODER* decoder, uint8_t* pixels, const 
     return ZOLERR_BAD_ARGUMENT;
   }
   const auto scanline = static_cast<uint32_t>(rect->width * kWorkingPixelBytes);
+  const RequestScope request(*decoder);
   return voskel_getRegionInterleaved(*decoder, *rect, scale,
                                      {decoder->targetMode, rect->width, rect->height, {{scanline, pixels}}});
 }
@@ -161,6 +181,7 @@ ZOLERROR voskel_getMcuBlockScaled(VOSKEL_DECODER* decoder, uint8_t* pixels, ptrd
   if (decoder->convert == nullptr) return ZOLERR_STEP_COLORMODE;
   if (!std::in_range<int32_t>(stride)) return ZOLERR_BAD_ARGUMENT;
   if (mcu >= decoder->mcuCount()) return ZOLERR_CORRUPT_DATA;
+  const RequestScope request(*decoder);
   return voskel_decodeMcuScaled(*decoder, pixels, static_cast<int32_t>(stride),
                                 {mcu % decoder->mcusPerRow, mcu / decoder->mcusPerRow, scale});
 }

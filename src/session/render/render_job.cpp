@@ -2,6 +2,7 @@
 
 #include "fotoquel/jpeg/decoding_index.h"
 #include "foundation/iterator/drive.h"
+#include "session/sources/source.h"
 
 namespace fotoquel {
 namespace {
@@ -20,7 +21,7 @@ void _onSessionRender(ORBA_SESSION& session) {
   session.dirty = false;
   for (const AnalyzeRecord& record : session.analyses) record.filter->slots.OnAnalyze = nullptr;
   // A JPEG source has said its piece when its index was built, unless its filter built the index in the render, as it
-  // does in a session that may use a thumbnail.
+  // does on the way through the picture or in a session that may use a thumbnail.
   const ZOLERROR said = _getSourceRenderResult(session);
   if (baseapi_getVoskelSource(session) == nullptr || said != ZOLERR_OK) session.sourceRenderResult = said;
 }
@@ -87,9 +88,16 @@ ZOLERROR RenderJob::beginGraph(ORBA_SESSION& session) {
   QXREGIONDEC* regions = nullptr;
   if (QXSESSIONSOURCEVOSKEL* jpeg = baseapi_getVoskelSource(session)) {
     if (!session.thumbnailMode && !qxsessionsourcevoskel_isPrepared(jpeg)) {
-      estimatedSteps_ += voskel_getPrepareDecoderIterCount(baseapi_getVoskelDecoder(session));
+      const uint32_t steps = voskel_getPrepareDecoderIterCount(baseapi_getVoskelDecoder(session));
       ZOL_TRY(qxsessionsourcevoskel_startPreparing(jpeg));
-      phase_ = Phase::kIndexing;
+      // The decoding pass is saved by recording the index while the blocks decode, so it takes no steps; its end
+      // is said after the render.
+      if (indexesOnTheWay(*jpeg)) {
+        session.sourceRenderResult = ZOLERR_OK;
+      } else {
+        estimatedSteps_ += steps;
+        phase_ = Phase::kIndexing;
+      }
     }
   } else if (!ZOL_FAILED(qxsessionsource_getRegionDec(session.input.source.get(), &regions))) {
     ZOL_TRY(qxregiondec_prepare(regions, preparation_.receive()));

@@ -5,6 +5,7 @@
 #include "fotoquel/graph/sources.h"
 #include "fotoquel/jpeg/decoding_index.h"
 #include "fotoquel/jpeg/properties.h"
+#include "jpeg/index/on_the_way.h"
 #include "session/sources/source.h"
 
 using namespace fotoquel;
@@ -182,6 +183,10 @@ ZOLERROR qxsessionsourcevoskel_setPrefetch(QXSESSIONSOURCEVOSKEL* jpeg, int pref
   jpeg->prefetchFlag = prefetch;
   voskel_setPrefetchFlag(jpeg->decoder.get(), prefetch);
   return ZOLERR_OK;
+}
+
+bool fotoquel::indexesOnTheWay(const QXSESSIONSOURCEVOSKEL& jpeg) {
+  return canIndexOnTheWay(jpeg.decoder.get(), jpeg.params.tagStream);
 }
 
 void fotoquel::setJpegDecodeMode(QXSESSIONSOURCEVOSKEL& jpeg, uint32_t mode) {
