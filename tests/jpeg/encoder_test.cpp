@@ -317,6 +317,35 @@ TEST(Encoder, TilesAndSingleMcusDoNotChangeTheBytes) {
   }
 }
 
+/// The software MCU encoder behind a slot of another address, so that the encoder takes its pixels through the
+/// converter and hands the MCU encoder their samples.
+ZOLERROR encodeSamplesOnly(void* state, const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, uint32_t count) {
+  return voskelSwMcuEncoderInterface.encodeMcus(state, luma, cb, cr, count);
+}
+
+TEST(Encoder, TransformsAyuvPixelsAsItsConverterAndMcuEncoderDo) {
+  const Picture pictures[] = {noise(37, 23), noise(16, 16), noise(1, 1), scene(83, 50)};
+  for (const Picture& picture : pictures) {
+    for (const uint32_t quality : {5u, 90u, 100u}) {
+      Output output;
+      VOSKEL_MCUENCODER* samplesOnly = nullptr;
+      ASSERT_OK(voskel_createSwMcuEncoder(&samplesOnly));
+      samplesOnly->ops.encodeMcus = encodeSamplesOnly;
+      OwnedEncoder reference;
+      ASSERT_OK(voskel_createEncoder(output.stream(), samplesOnly, reference.receive()));
+      ASSERT_OK(voskel_setEncoderDefaultConfig(reference.get(), picture.width, picture.height, quality,
+                                               ORBA_COLORSPACING_YUV420));
+      ASSERT_OK(encodeTiles(reference.get(), picture, UTIL_COLORMODE_AYUV4444));
+
+      for (const int tileWidth : {16, 32, UINT16_MAX}) {
+        Encoding direct(picture.width, picture.height, ORBA_COLORSPACING_YUV420, quality);
+        ASSERT_OK(encodeTiles(direct.get(), picture, UTIL_COLORMODE_AYUV4444, tileWidth));
+        EXPECT_TRUE(direct.output.bytes() == output.bytes()) << picture.width << " " << quality << " " << tileWidth;
+      }
+    }
+  }
+}
+
 TEST(Encoder, PlanarBandsEqualInterleavedOnes) {
   for (const auto& [mode, spacing, rowShift] : {std::tuple{UTIL_COLORMODE_YUV420P, ORBA_COLORSPACING_YUV420, 1},
                                                 std::tuple{UTIL_COLORMODE_YUV422P, ORBA_COLORSPACING_YUV422, 0}}) {

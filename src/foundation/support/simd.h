@@ -212,6 +212,7 @@ using namespace plain;
 namespace avx2 {
 
 using I16x16 [[gnu::vector_size(32)]] = int16_t;
+using U8x32 [[gnu::vector_size(32)]] = uint8_t;
 
 /// `low` in the low half, `high` in the high half.
 [[gnu::target("avx2")]] inline I16x16 join(I16x8 low, I16x8 high) {
@@ -245,6 +246,11 @@ using I16x16 [[gnu::vector_size(32)]] = int16_t;
 
 [[gnu::target("avx2")]] inline I16x16 multiplyHigh(I16x16 a, I16x16 b) {
   return reinterpret_cast<I16x16>(_mm256_mulhi_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+
+/// (a + b + 1) >> 1 in each byte.
+[[gnu::target("avx2")]] inline U8x32 averageUp(U8x32 a, U8x32 b) {
+  return reinterpret_cast<U8x32>(_mm256_avg_epu8(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
 }
 
 /// As the x86 form of simd::scaleQ15().

@@ -40,6 +40,11 @@ ZOLERROR encodeSamples(VOSKEL_ENCODER& encoder, const McuSamples& samples) {
 }
 
 ZOLERROR encodePixels(VOSKEL_ENCODER& encoder, McuFromPixels convert, const uint8_t* pixels, ptrdiff_t rowBytes) {
+  if (convert == encoder.convert && encoder.encodePixels != nullptr) {
+    ZOL_TRY(encoder.encodePixels(encoder, pixels, rowBytes));
+    ++encoder.mcusTaken;
+    return ZOLERR_OK;
+  }
   McuSamples samples;
   convert(encoder.layout, pixels, rowBytes, samples.data());
   return encodeSamples(encoder, samples);

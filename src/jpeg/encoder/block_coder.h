@@ -61,6 +61,7 @@ class ComponentCoders {
   ZOLERROR init(const ZOLJPEG_HEADER& header);
 
   VOSKEL_CODINGSTATE& operator[](size_t component) { return states_[component]; }
+  const VOSKEL_CODINGSTATE& operator[](size_t component) const { return states_[component]; }
 
  private:
   Owned<AcCodes> acCodes_[ZOLJPEG_MAX_TABLES];
