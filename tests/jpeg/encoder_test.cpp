@@ -485,47 +485,51 @@ TEST(Encoder, TakesBandsThatEndOnAnMcuOrAtThePicturesEdge) {
 }
 
 TEST(Encoder, GoesOnWhereTheStreamHasFailed) {
-  const Picture picture = noise(200, 64);
-  const Bytes expected = encode(picture, ORBA_COLORSPACING_YUV420, 100);
-  Bytes window(expected.size() + OUTPUT_BITSTREAM_LOCK_SIZE);
-  struct Sink {
-    uint8_t* end;
-    bool refuses = false;
-  } sink{window.data()};
-  const QXSTREAM_OPS ops{.skip = [](void*, uint32_t) -> ZOLERROR { return ZOLERR_OK; },
-                         .tell = [](void*, uint32_t*) -> ZOLERROR { return ZOLERR_OK; },
-                         .writeLock = [](void* impl, uint32_t size, uint8_t** data, uint32_t* length) -> ZOLERROR {
-                           Sink& self = *static_cast<Sink*>(impl);
-                           self.refuses = !self.refuses;
-                           *data = self.end;
-                           *length = self.refuses ? 0 : size;
-                           return self.refuses ? ZOLERR_FILE_WRITE : ZOLERR_OK;
-                         },
-                         .writeRespond = [](void* impl, uint32_t count) { static_cast<Sink*>(impl)->end += count; },
-                         .writeRelease = [](void*) -> ZOLERROR { return ZOLERR_OK; },
-                         .writeFlush = [](void*) -> ZOLERROR { return ZOLERR_OK; },
-                         .getRemainingChunkSize = [](void*, uint32_t*) -> ZOLERROR { return ZOLERR_OK; }};
-  OwnedStream stream;
-  ASSERT_OK(qxstream_create(&ops, &sink, stream.receive()));
-  int failures = 0;
-  const auto persist = [&](auto call) {
-    ZOLERROR result = call();
-    for (; result == ZOLERR_FILE_WRITE && ++failures < 100; result = call()) qxstream_abort(stream.get());
-    return result;
-  };
+  for (const UTIL_COLORMODE mode : {UTIL_COLORMODE_ARGB8888, UTIL_COLORMODE_AYUV4444}) {
+    const Picture picture = noise(200, 64);
+    Encoding whole(200, 64, ORBA_COLORSPACING_YUV420, 100);
+    ASSERT_OK(encodeTiles(whole.get(), picture, mode));
+    const Bytes expected = whole.output.bytes();
+    Bytes window(expected.size() + OUTPUT_BITSTREAM_LOCK_SIZE);
+    struct Sink {
+      uint8_t* end;
+      bool refuses = false;
+    } sink{window.data()};
+    const QXSTREAM_OPS ops{.skip = [](void*, uint32_t) -> ZOLERROR { return ZOLERR_OK; },
+                           .tell = [](void*, uint32_t*) -> ZOLERROR { return ZOLERR_OK; },
+                           .writeLock = [](void* impl, uint32_t size, uint8_t** data, uint32_t* length) -> ZOLERROR {
+                             Sink& self = *static_cast<Sink*>(impl);
+                             self.refuses = !self.refuses;
+                             *data = self.end;
+                             *length = self.refuses ? 0 : size;
+                             return self.refuses ? ZOLERR_FILE_WRITE : ZOLERR_OK;
+                           },
+                           .writeRespond = [](void* impl, uint32_t count) { static_cast<Sink*>(impl)->end += count; },
+                           .writeRelease = [](void*) -> ZOLERROR { return ZOLERR_OK; },
+                           .writeFlush = [](void*) -> ZOLERROR { return ZOLERR_OK; },
+                           .getRemainingChunkSize = [](void*, uint32_t*) -> ZOLERROR { return ZOLERR_OK; }};
+    OwnedStream stream;
+    ASSERT_OK(qxstream_create(&ops, &sink, stream.receive()));
+    int failures = 0;
+    const auto persist = [&](auto call) {
+      ZOLERROR result = call();
+      for (; result == ZOLERR_FILE_WRITE && ++failures < 100; result = call()) qxstream_abort(stream.get());
+      return result;
+    };
 
-  OwnedEncoder encoder;
-  ASSERT_OK(voskel_createSwEncoder(stream.get(), encoder.receive()));
-  ASSERT_OK(voskel_setEncoderDefaultConfig(encoder.get(), 200, 64, 100, ORBA_COLORSPACING_YUV420));
-  voskel_setEncoderInputColorMode(encoder.get(), UTIL_COLORMODE_ARGB8888);
-  ASSERT_OK(persist([&] { return voskel_beginEncoding(nullptr, encoder.get()); }));
-  const int beforeBands = failures;
-  ASSERT_OK(forEachTile(encoder.get(), picture, UTIL_COLORMODE_ARGB8888, 200, [&](const QXBITMAP& band) {
-    return persist([&] { return voskel_addIPLFilterBlock(nullptr, encoder.get(), &band); });
-  }));
-  EXPECT_GT(failures, beforeBands);
-  ASSERT_OK(persist([&] { return voskel_endEncoding(nullptr, encoder.get()); }));
-  EXPECT_TRUE(Bytes(window.data(), sink.end) == expected);
+    OwnedEncoder encoder;
+    ASSERT_OK(voskel_createSwEncoder(stream.get(), encoder.receive()));
+    ASSERT_OK(voskel_setEncoderDefaultConfig(encoder.get(), 200, 64, 100, ORBA_COLORSPACING_YUV420));
+    voskel_setEncoderInputColorMode(encoder.get(), mode);
+    ASSERT_OK(persist([&] { return voskel_beginEncoding(nullptr, encoder.get()); }));
+    const int beforeBands = failures;
+    ASSERT_OK(forEachTile(encoder.get(), picture, mode, 200, [&](const QXBITMAP& band) {
+      return persist([&] { return voskel_addIPLFilterBlock(nullptr, encoder.get(), &band); });
+    }));
+    EXPECT_GT(failures, beforeBands);
+    ASSERT_OK(persist([&] { return voskel_endEncoding(nullptr, encoder.get()); }));
+    EXPECT_TRUE(Bytes(window.data(), sink.end) == expected) << mode;
+  }
 }
 
 TEST(Encoder, ACappedOutputNeedsRoomForOneMoreMcu) {

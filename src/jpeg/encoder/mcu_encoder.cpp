@@ -4,6 +4,7 @@
 #include "jpeg/encoder/ayuv_rows.h"
 #include "jpeg/encoder/encoder.h"
 #include "jpeg/header/markers.h"
+#include "pixel/color_forms.h"
 
 using namespace fotoquel;
 
@@ -102,10 +103,16 @@ ZOLERROR encodeWithBestVectors(VOSKEL_ENCODER& encoder, const Planes& planes) {
                  coefficients[5]);
 }
 
-ZOLERROR encodeAyuv420(VOSKEL_ENCODER& encoder, const uint8_t* pixels, ptrdiff_t rowBytes) {
-  return runWithAvx2([encoder = &encoder, pixels, rowBytes] {
-    return encodeMcu(*encoder,
-                     [=](ColumnBlock* coefficients) { transformAyuv420(*encoder, pixels, rowBytes, coefficients); });
+ZOLERROR encodeAyuv420(VOSKEL_ENCODER& encoder, const uint8_t* pixels, ptrdiff_t rowBytes, int32_t& count) {
+  constexpr ptrdiff_t kMcuBytes = 2 * ZOLJPEG_BLOCK_SIDE * kWorkingPixelBytes;
+  return runWithAvx2([encoder = &encoder, pixels, rowBytes, count = &count]() -> ZOLERROR {
+    const int32_t wanted = std::exchange(*count, 0);
+    for (; *count < wanted; ++*count) {
+      const uint8_t* mcu = pixels + *count * kMcuBytes;
+      ZOL_TRY(encodeMcu(*encoder,
+                        [=](ColumnBlock* coefficients) { transformAyuv420(*encoder, mcu, rowBytes, coefficients); }));
+    }
+    return ZOLERR_OK;
   });
 }
 
