@@ -141,8 +141,8 @@ inline uint64_t occupiedPositions(const ColumnBlock& block) {
     complete &= string.length != 0;
     packer.put(string);
   };
-  int16_t values[ZOLJPEG_BLOCK_SIZE];
-  simd::store(values, block);
+  // Read in place: vectors alias their lanes.
+  const auto* values = reinterpret_cast<const int16_t*>(block.data());
   const AcCodes& ac = *state.ac;
 
   // The predictor follows the clamped difference, as the decoder's will.
