@@ -182,7 +182,7 @@ void voskel_destroyMcuEncoder(VOSKEL_MCUENCODER* mcuEncoder) {
   destroy(mcuEncoder);
 }
 
-McuFromPixelsEncoder fotoquel::pixelEncoderFor(const VOSKEL_ENCODER& encoder) {
+McuFromPixelsEncoder fotoquel::pixelEncoderFor([[maybe_unused]] const VOSKEL_ENCODER& encoder) {
 #if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
   const bool software = encoder.mcuEncoder && encoder.mcuEncoder->ops.encodeMcus == voskel_swMcuEncoderEncodeMcu;
   if (software && encoder.inputMode == UTIL_COLORMODE_AYUV4444 && encoder.layout.spacing == ORBA_COLORSPACING_YUV420 &&
@@ -190,6 +190,5 @@ McuFromPixelsEncoder fotoquel::pixelEncoderFor(const VOSKEL_ENCODER& encoder) {
     return encodeAyuv420;
   }
 #endif
-  (void)encoder;
   return nullptr;
 }
