@@ -50,16 +50,27 @@ TEST(Simd, IntrinsicsEqualTheirPlainForms) {
 #if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
 /// The halves of the wide forms' results for the vectors `a`, `b` beside `c`, `d`. No wide vector crosses this
 /// function's edge, since its callers have no AVX2 registers to pass one in.
-[[gnu::target("avx2")]] std::array<I16x8, 12> wideForms(I16x8 a, I16x8 b, I16x8 c, I16x8 d) {
+[[gnu::target("avx2")]] std::array<I16x8, 14> wideForms(I16x8 a, I16x8 b, I16x8 c, I16x8 d) {
   using namespace avx2;
   const I16x16 first = join(a, b);
   const I16x16 second = join(c, d);
-  const I16x16 results[] = {multiplyHigh(first, second),   scaleQ15<16383>(first),
-                            scaleQ15<23170>(first),        interleaveLow(first, second),
-                            interleaveHigh(first, second), as<I16x16>(narrowSaturated(first, second))};
-  std::array<I16x8, 12> halves;
-  for (size_t i = 0; i < 6; ++i) halves[2 * i] = lowHalf(results[i]), halves[2 * i + 1] = highHalf(results[i]);
+  const I16x16 results[] = {multiplyHigh(first, second),
+                            scaleQ15<16383>(first),
+                            scaleQ15<23170>(first),
+                            interleaveLow(first, second),
+                            interleaveHigh(first, second),
+                            as<I16x16>(narrowSaturated(first, second)),
+                            as<I16x16>(averageUp(as<U8x32>(first), as<U8x32>(second)))};
+  std::array<I16x8, 14> halves;
+  for (size_t i = 0; i < 7; ++i) halves[2 * i] = lowHalf(results[i]), halves[2 * i + 1] = highHalf(results[i]);
   return halves;
+}
+
+/// The mean of each pair of bytes, rounded up.
+I16x8 bytesMeanUp(I16x8 a, I16x8 b) {
+  U8x16 means{};
+  for (int i = 0; i < 16; ++i) means[i] = static_cast<uint8_t>((as<U8x16>(a)[i] + as<U8x16>(b)[i] + 1) / 2);
+  return as<I16x8>(means);
 }
 
 TEST(Simd, WideFormsDoOnEachHalfWhatThePlainFormsDo) {
@@ -70,7 +81,7 @@ TEST(Simd, WideFormsDoOnEachHalfWhatThePlainFormsDo) {
     const I16x8 b = awkward<I16x8>(random);
     const I16x8 c = awkward<I16x8>(random);
     const I16x8 d = awkward<I16x8>(random);
-    const std::array<I16x8, 12> wide = wideForms(a, b, c, d);
+    const std::array<I16x8, 14> wide = wideForms(a, b, c, d);
     const I16x8 expected[] = {plain::multiplyHigh(a, c),
                               plain::multiplyHigh(b, d),
                               plain::scaleQ15<16383>(a),
@@ -82,7 +93,9 @@ TEST(Simd, WideFormsDoOnEachHalfWhatThePlainFormsDo) {
                               simd::interleaveHigh(a, c),
                               simd::interleaveHigh(b, d),
                               as<I16x8>(plain::narrowSaturated(a, c)),
-                              as<I16x8>(plain::narrowSaturated(b, d))};
+                              as<I16x8>(plain::narrowSaturated(b, d)),
+                              bytesMeanUp(a, c),
+                              bytesMeanUp(b, d)};
     for (size_t i = 0; i < wide.size(); ++i) ASSERT_EQ(bytesOf(wide[i]), bytesOf(expected[i])) << round << " " << i;
   }
 }

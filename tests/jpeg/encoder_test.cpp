@@ -317,6 +317,35 @@ TEST(Encoder, TilesAndSingleMcusDoNotChangeTheBytes) {
   }
 }
 
+/// The software MCU encoder behind a slot of another address, so that the encoder takes its pixels through the
+/// converter and hands the MCU encoder their samples.
+ZOLERROR encodeSamplesOnly(void* state, const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, uint32_t count) {
+  return voskelSwMcuEncoderInterface.encodeMcus(state, luma, cb, cr, count);
+}
+
+TEST(Encoder, TransformsAyuvPixelsAsItsConverterAndMcuEncoderDo) {
+  const Picture pictures[] = {noise(37, 23), noise(16, 16), noise(1, 1), scene(83, 50)};
+  for (const Picture& picture : pictures) {
+    for (const uint32_t quality : {5u, 90u, 100u}) {
+      Output output;
+      VOSKEL_MCUENCODER* samplesOnly = nullptr;
+      ASSERT_OK(voskel_createSwMcuEncoder(&samplesOnly));
+      samplesOnly->ops.encodeMcus = encodeSamplesOnly;
+      OwnedEncoder reference;
+      ASSERT_OK(voskel_createEncoder(output.stream(), samplesOnly, reference.receive()));
+      ASSERT_OK(voskel_setEncoderDefaultConfig(reference.get(), picture.width, picture.height, quality,
+                                               ORBA_COLORSPACING_YUV420));
+      ASSERT_OK(encodeTiles(reference.get(), picture, UTIL_COLORMODE_AYUV4444));
+
+      for (const int tileWidth : {16, 32, UINT16_MAX}) {
+        Encoding direct(picture.width, picture.height, ORBA_COLORSPACING_YUV420, quality);
+        ASSERT_OK(encodeTiles(direct.get(), picture, UTIL_COLORMODE_AYUV4444, tileWidth));
+        EXPECT_TRUE(direct.output.bytes() == output.bytes()) << picture.width << " " << quality << " " << tileWidth;
+      }
+    }
+  }
+}
+
 TEST(Encoder, PlanarBandsEqualInterleavedOnes) {
   for (const auto& [mode, spacing, rowShift] : {std::tuple{UTIL_COLORMODE_YUV420P, ORBA_COLORSPACING_YUV420, 1},
                                                 std::tuple{UTIL_COLORMODE_YUV422P, ORBA_COLORSPACING_YUV422, 0}}) {
@@ -456,47 +485,51 @@ TEST(Encoder, TakesBandsThatEndOnAnMcuOrAtThePicturesEdge) {
 }
 
 TEST(Encoder, GoesOnWhereTheStreamHasFailed) {
-  const Picture picture = noise(200, 64);
-  const Bytes expected = encode(picture, ORBA_COLORSPACING_YUV420, 100);
-  Bytes window(expected.size() + OUTPUT_BITSTREAM_LOCK_SIZE);
-  struct Sink {
-    uint8_t* end;
-    bool refuses = false;
-  } sink{window.data()};
-  const QXSTREAM_OPS ops{.skip = [](void*, uint32_t) -> ZOLERROR { return ZOLERR_OK; },
-                         .tell = [](void*, uint32_t*) -> ZOLERROR { return ZOLERR_OK; },
-                         .writeLock = [](void* impl, uint32_t size, uint8_t** data, uint32_t* length) -> ZOLERROR {
-                           Sink& self = *static_cast<Sink*>(impl);
-                           self.refuses = !self.refuses;
-                           *data = self.end;
-                           *length = self.refuses ? 0 : size;
-                           return self.refuses ? ZOLERR_FILE_WRITE : ZOLERR_OK;
-                         },
-                         .writeRespond = [](void* impl, uint32_t count) { static_cast<Sink*>(impl)->end += count; },
-                         .writeRelease = [](void*) -> ZOLERROR { return ZOLERR_OK; },
-                         .writeFlush = [](void*) -> ZOLERROR { return ZOLERR_OK; },
-                         .getRemainingChunkSize = [](void*, uint32_t*) -> ZOLERROR { return ZOLERR_OK; }};
-  OwnedStream stream;
-  ASSERT_OK(qxstream_create(&ops, &sink, stream.receive()));
-  int failures = 0;
-  const auto persist = [&](auto call) {
-    ZOLERROR result = call();
-    for (; result == ZOLERR_FILE_WRITE && ++failures < 100; result = call()) qxstream_abort(stream.get());
-    return result;
-  };
+  for (const UTIL_COLORMODE mode : {UTIL_COLORMODE_ARGB8888, UTIL_COLORMODE_AYUV4444}) {
+    const Picture picture = noise(200, 64);
+    Encoding whole(200, 64, ORBA_COLORSPACING_YUV420, 100);
+    ASSERT_OK(encodeTiles(whole.get(), picture, mode));
+    const Bytes expected = whole.output.bytes();
+    Bytes window(expected.size() + OUTPUT_BITSTREAM_LOCK_SIZE);
+    struct Sink {
+      uint8_t* end;
+      bool refuses = false;
+    } sink{window.data()};
+    const QXSTREAM_OPS ops{.skip = [](void*, uint32_t) -> ZOLERROR { return ZOLERR_OK; },
+                           .tell = [](void*, uint32_t*) -> ZOLERROR { return ZOLERR_OK; },
+                           .writeLock = [](void* impl, uint32_t size, uint8_t** data, uint32_t* length) -> ZOLERROR {
+                             Sink& self = *static_cast<Sink*>(impl);
+                             self.refuses = !self.refuses;
+                             *data = self.end;
+                             *length = self.refuses ? 0 : size;
+                             return self.refuses ? ZOLERR_FILE_WRITE : ZOLERR_OK;
+                           },
+                           .writeRespond = [](void* impl, uint32_t count) { static_cast<Sink*>(impl)->end += count; },
+                           .writeRelease = [](void*) -> ZOLERROR { return ZOLERR_OK; },
+                           .writeFlush = [](void*) -> ZOLERROR { return ZOLERR_OK; },
+                           .getRemainingChunkSize = [](void*, uint32_t*) -> ZOLERROR { return ZOLERR_OK; }};
+    OwnedStream stream;
+    ASSERT_OK(qxstream_create(&ops, &sink, stream.receive()));
+    int failures = 0;
+    const auto persist = [&](auto call) {
+      ZOLERROR result = call();
+      for (; result == ZOLERR_FILE_WRITE && ++failures < 100; result = call()) qxstream_abort(stream.get());
+      return result;
+    };
 
-  OwnedEncoder encoder;
-  ASSERT_OK(voskel_createSwEncoder(stream.get(), encoder.receive()));
-  ASSERT_OK(voskel_setEncoderDefaultConfig(encoder.get(), 200, 64, 100, ORBA_COLORSPACING_YUV420));
-  voskel_setEncoderInputColorMode(encoder.get(), UTIL_COLORMODE_ARGB8888);
-  ASSERT_OK(persist([&] { return voskel_beginEncoding(nullptr, encoder.get()); }));
-  const int beforeBands = failures;
-  ASSERT_OK(forEachTile(encoder.get(), picture, UTIL_COLORMODE_ARGB8888, 200, [&](const QXBITMAP& band) {
-    return persist([&] { return voskel_addIPLFilterBlock(nullptr, encoder.get(), &band); });
-  }));
-  EXPECT_GT(failures, beforeBands);
-  ASSERT_OK(persist([&] { return voskel_endEncoding(nullptr, encoder.get()); }));
-  EXPECT_TRUE(Bytes(window.data(), sink.end) == expected);
+    OwnedEncoder encoder;
+    ASSERT_OK(voskel_createSwEncoder(stream.get(), encoder.receive()));
+    ASSERT_OK(voskel_setEncoderDefaultConfig(encoder.get(), 200, 64, 100, ORBA_COLORSPACING_YUV420));
+    voskel_setEncoderInputColorMode(encoder.get(), mode);
+    ASSERT_OK(persist([&] { return voskel_beginEncoding(nullptr, encoder.get()); }));
+    const int beforeBands = failures;
+    ASSERT_OK(forEachTile(encoder.get(), picture, mode, 200, [&](const QXBITMAP& band) {
+      return persist([&] { return voskel_addIPLFilterBlock(nullptr, encoder.get(), &band); });
+    }));
+    EXPECT_GT(failures, beforeBands);
+    ASSERT_OK(persist([&] { return voskel_endEncoding(nullptr, encoder.get()); }));
+    EXPECT_TRUE(Bytes(window.data(), sink.end) == expected) << mode;
+  }
 }
 
 TEST(Encoder, ACappedOutputNeedsRoomForOneMoreMcu) {

@@ -253,6 +253,11 @@ using U8x32 [[gnu::vector_size(32)]] = uint8_t;
   return reinterpret_cast<U8x32>(_mm256_packus_epi16(reinterpret_cast<__m256i>(low), reinterpret_cast<__m256i>(high)));
 }
 
+/// (a + b + 1) >> 1 in each byte.
+[[gnu::target("avx2")]] inline U8x32 averageUp(U8x32 a, U8x32 b) {
+  return reinterpret_cast<U8x32>(_mm256_avg_epu8(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+
 /// As the x86 form of simd::scaleQ15().
 template <int16_t kFactor>
 [[gnu::target("avx2")]] I16x16 scaleQ15(I16x16 a) {

@@ -40,6 +40,12 @@ ZOLERROR encodeSamples(VOSKEL_ENCODER& encoder, const McuSamples& samples) {
 }
 
 ZOLERROR encodePixels(VOSKEL_ENCODER& encoder, McuFromPixels convert, const uint8_t* pixels, ptrdiff_t rowBytes) {
+  if (convert == encoder.convert && encoder.encodePixels != nullptr) {
+    int32_t count = 1;
+    ZOL_TRY(encoder.encodePixels(encoder, pixels, rowBytes, count));
+    ++encoder.mcusTaken;
+    return ZOLERR_OK;
+  }
   McuSamples samples;
   convert(encoder.layout, pixels, rowBytes, samples.data());
   return encodeSamples(encoder, samples);
@@ -89,7 +95,21 @@ ZOLERROR encodeBand(VOSKEL_ENCODER& encoder, const QXBITMAP& band) {
   return ZOLERR_OK;
 }
 
-constexpr auto voskel_encodeInterleavedBand = encodeBand<encodeInterleavedMcu>;
+/// Whole MCUs go to the encoder's shortcut together where it has one; the rest one at a time.
+ZOLERROR voskel_encodeInterleavedBand(VOSKEL_ENCODER& encoder, const QXBITMAP& band) {
+  const McuLayout& layout = encoder.layout;
+  int32_t count = band.width / layout.width - encoder.bandMcusWritten;
+  if (encoder.encodePixels != nullptr && band.height == layout.height && count > 0) {
+    const uint8_t* pixels =
+        band.planes[0].data + ptrdiff_t{encoder.bandMcusWritten} * layout.width * kWorkingPixelBytes;
+    const ZOLERROR result = encoder.encodePixels(encoder, pixels, band.planes[0].scanline, count);
+    encoder.bandMcusWritten += count;
+    encoder.mcusTaken += count;
+    ZOL_TRY(result);
+  }
+  return encodeBand<encodeInterleavedMcu>(encoder, band);
+}
+
 constexpr auto voskel_encodePlanarBand = encodeBand<encodePlanarMcu>;
 
 /// A band starts where the last one ended, in a row of MCUs. It ends on an MCU's edge or at the picture's right edge,

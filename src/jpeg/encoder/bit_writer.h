@@ -34,9 +34,12 @@ class BitPacker {
   BitPacker(const OUTPUT_BITSTREAM& writer, uint8_t* scratch)
       : start_(scratch), next_(scratch), accumulator_(writer.accumulator), pending_(writer.pendingBits) {}
 
-  void put(BitString string) {
-    accumulator_ = accumulator_ << string.length | string.bits;
-    pending_ += string.length;
+  void put(BitString string) { put(string.bits, string.length); }
+
+  /// Up to 56 bits; `bits` has none set above `length`.
+  void put(uint64_t bits, uint32_t length) {
+    accumulator_ = accumulator_ << length | bits;
+    pending_ += length;
     storeBig(next_, std::rotr(accumulator_, static_cast<int>(pending_)));
     next_ += pending_ / 8;
     pending_ %= 8;

@@ -49,13 +49,23 @@ constexpr std::array<std::array<uint64_t, kLaneSets>, ZOLJPEG_BLOCK_SIDE> kLanes
   return sets;
 }();
 
-AcCodes::AcCodes(const uint8_t* table) : book_(table) {
+AcCodes::AcCodes(const uint8_t* table) : book_(table), endOfBlock_(book_.symbol(kEndOfBlock)) {
   for (uint32_t run = 0; run <= kLongestRun; ++run) {
     for (uint32_t column = 0; column < kCommonValues; ++column) {
-      const BitString string = book_.value(kSmallestCommon + static_cast<int>(column), run);
+      const int value = kSmallestCommon + static_cast<int>(column);
+      const BitString string = book_.value(value, run);
       common_[run][column] = string.bits << kLengthBits | string.length;
+      codesEveryCommonValue_ &= string.length != 0 || value == 0;
     }
   }
+}
+
+AcCodes::Codes AcCodes::codesOf(int value, uint32_t run) const {
+  if (const BitString string = common(value, run); string.length != 0) return {.code = string};
+  Codes codes{.zeros = book_.symbol(kSixteenZeros)};
+  for (; run > kLongestRun; run -= kLongestRun + 1) ++codes.sixteenZeros;
+  codes.code = book_.value(std::clamp(value, -kLargestAcValue, kLargestAcValue), run);
+  return codes;
 }
 
 ZOLERROR ComponentCoders::init(const ZOLJPEG_HEADER& header) {

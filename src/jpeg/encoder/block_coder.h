@@ -27,18 +27,50 @@ class AcCodes {
 
   /// As CodeBook::value(), but empty for a large value or a long run.
   BitString common(int value, uint32_t run) const {
-    const auto column = static_cast<uint32_t>(value - kSmallestCommon);
-    if (column >= kCommonValues || run > kLongestRun) return {};
-    const uint32_t entry = common_[run][column];
-    return {entry >> kLengthBits, entry & ((1u << kLengthBits) - 1)};
+    if (!isCommon(value, run)) return {};
+    const uint32_t entry = entryOf(value, run);
+    return {bitsOf(entry), lengthOf(entry)};
   }
+
+  static bool isCommon(int value, uint32_t run) { return column(value) < kCommonValues && run <= kLongestRun; }
+  static bool areCommon(int first, uint32_t firstRun, int second, uint32_t secondRun) {
+    return ((column(first) | column(second)) < kCommonValues) & ((firstRun | secondRun) <= kLongestRun);
+  }
+
+  /// Whether common() has a code for every value but 0, as it has for a table that codes every symbol of T.81.
+  bool codesEveryCommonValue() const { return codesEveryCommonValue_; }
+
+  /// The codes of two common values, or of one when `both` is false, put with one shift of the accumulator.
+  void putPair(BitPacker& packer, int first, uint32_t firstRun, int second, uint32_t secondRun, bool both) const {
+    const uint32_t former = entryOf(first, firstRun);
+    const uint32_t latter = both ? entryOf(second, secondRun) : 0;
+    packer.put(uint64_t{bitsOf(former)} << lengthOf(latter) | bitsOf(latter), lengthOf(former) + lengthOf(latter));
+  }
+
+  /// What a value after a run of zeros takes: `sixteenZeros` times the code of ZRL, then `code`. A code that the table
+  /// lacks is empty.
+  struct Codes {
+    uint32_t sixteenZeros = 0;
+    BitString zeros;
+    BitString code;
+  };
+  [[gnu::noinline]] Codes codesOf(int value, uint32_t run) const;
+
+  BitString endOfBlock() const { return endOfBlock_; }
 
  private:
   static constexpr int kSmallestCommon = -128;
   static constexpr uint32_t kCommonValues = 256;
   static constexpr uint32_t kLengthBits = 8;
 
+  static uint32_t column(int value) { return static_cast<uint32_t>(value - kSmallestCommon); }
+  static uint32_t bitsOf(uint32_t entry) { return entry >> kLengthBits; }
+  static uint32_t lengthOf(uint32_t entry) { return entry & ((1u << kLengthBits) - 1); }
+  uint32_t entryOf(int value, uint32_t run) const { return common_[run][column(value)]; }
+
   CodeBook book_;
+  BitString endOfBlock_;
+  bool codesEveryCommonValue_ = true;
   uint32_t common_[kLongestRun + 1][kCommonValues];
 };
 
@@ -61,6 +93,7 @@ class ComponentCoders {
   ZOLERROR init(const ZOLJPEG_HEADER& header);
 
   VOSKEL_CODINGSTATE& operator[](size_t component) { return states_[component]; }
+  const VOSKEL_CODINGSTATE& operator[](size_t component) const { return states_[component]; }
 
  private:
   Owned<AcCodes> acCodes_[ZOLJPEG_MAX_TABLES];
@@ -74,6 +107,13 @@ void writeZigzagBlock(OUTPUT_BITSTREAM& writer, VOSKEL_CODINGSTATE& state, const
 inline constexpr auto kZigzagToColumnOrder = [] {
   std::array<uint8_t, ZOLJPEG_BLOCK_SIZE> places{};
   for (size_t k = 0; k < places.size(); ++k) places[k] = transposedIndex(kNaturalIndex[k]);
+  return places;
+}();
+
+/// kZigzagToColumnOrder, and a place to read for position 64.
+inline constexpr auto kPlaceOfPosition = [] {
+  std::array<uint8_t, ZOLJPEG_BLOCK_SIZE + 1> places{};
+  std::ranges::copy(kZigzagToColumnOrder, places.begin());
   return places;
 }();
 
@@ -101,8 +141,8 @@ inline uint64_t occupiedPositions(const ColumnBlock& block) {
     complete &= string.length != 0;
     packer.put(string);
   };
-  int16_t values[ZOLJPEG_BLOCK_SIZE];
-  simd::store(values, block);
+  // Read in place: vectors alias their lanes.
+  const auto* values = reinterpret_cast<const int16_t*>(block.data());
   const AcCodes& ac = *state.ac;
 
   // The predictor follows the clamped difference, as the decoder's will.
@@ -111,19 +151,42 @@ inline uint64_t occupiedPositions(const ColumnBlock& block) {
   put(state.dc.value(difference));
 
   uint32_t next = 1;
-  for (uint64_t occupied = occupiedPositions(block) & ~uint64_t{1}; occupied != 0; occupied &= occupied - 1) {
-    const auto position = static_cast<uint32_t>(std::countr_zero(occupied));
-    const int value = values[kZigzagToColumnOrder[position]];
-    uint32_t run = position - next;
+  const auto putRare = [&](uint32_t position, int value) {
+    const AcCodes::Codes codes = ac.codesOf(value, position - next);
     next = position + 1;
-    if (const BitString common = ac.common(value, run); common.length != 0) [[likely]] {
-      packer.put(common);
+    for (uint32_t k = 0; k < codes.sixteenZeros; ++k) put(codes.zeros);
+    put(codes.code);
+  };
+  const auto takeNext = [](uint64_t& occupied) {
+    const auto position = static_cast<uint32_t>(std::countr_zero(occupied));
+    occupied &= occupied - 1;
+    return position;
+  };
+
+  uint64_t occupied = occupiedPositions(block) & ~uint64_t{1};
+  const bool reachesTheEnd = occupied >> (ZOLJPEG_BLOCK_SIZE - 1) != 0;
+  // Values go in pairs, nearly always common, whose codes share a put. Without a second, its position is 64.
+  while (occupied != 0 && ac.codesEveryCommonValue()) {
+    const uint32_t first = takeNext(occupied);
+    const uint32_t second = takeNext(occupied);
+    const bool hasSecond = second < ZOLJPEG_BLOCK_SIZE;
+    const int firstValue = values[kPlaceOfPosition[first]];
+    const int secondValue = hasSecond ? values[kPlaceOfPosition[second]] : 0;
+    const uint32_t firstRun = first - next;
+    const uint32_t secondRun = hasSecond ? second - first - 1 : 0;
+    if (AcCodes::areCommon(firstValue, firstRun, secondValue, secondRun)) [[likely]] {
+      ac.putPair(packer, firstValue, firstRun, secondValue, secondRun, hasSecond);
+      next = second + 1;
       continue;
     }
-    for (; run > AcCodes::kLongestRun; run -= AcCodes::kLongestRun + 1) put(ac.book().symbol(AcCodes::kSixteenZeros));
-    put(ac.book().value(std::clamp(value, -kLargestAcValue, kLargestAcValue), run));
+    putRare(first, firstValue);
+    if (hasSecond) putRare(second, secondValue);
   }
-  if (next != ZOLJPEG_BLOCK_SIZE) put(ac.book().symbol(AcCodes::kEndOfBlock));
+  while (occupied != 0) {
+    const uint32_t position = takeNext(occupied);
+    putRare(position, values[kPlaceOfPosition[position]]);
+  }
+  if (!reachesTheEnd) put(ac.endOfBlock());
   return complete;
 }
 

@@ -128,6 +128,7 @@ ZOLERROR voskel_initEncoder(VOSKEL_ENCODER* encoder) {
   encoder->layout = layout;
   encoder->inputMode = encoder->requestedMode;
   encoder->convert = mcuConverterFor(encoder->inputMode, layout.spacing);
+  encoder->encodePixels = pixelEncoderFor(*encoder);
   encoder->resetStrides();
   layout.forEachBlock([block = encoder->blocks](int component, int column, int row) mutable {
     *block++ = {static_cast<uint8_t>(component), static_cast<uint8_t>(column * ZOLJPEG_BLOCK_SIDE),

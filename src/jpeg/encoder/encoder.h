@@ -15,6 +15,15 @@ using McuFromPixels = void (*)(const McuLayout& layout, const uint8_t* pixels, p
 /// NULL unless `mode` is ARGB8888 or AYUV4444.
 McuFromPixels mcuConverterFor(UTIL_COLORMODE mode, ORBA_COLORSPACING spacing);
 
+/// Encodes `count` MCUs that lie side by side in the pixels that the encoder's converter takes, with the bytes that
+/// converting them and encoding their samples give. `count` becomes the number encoded: all of them, unless
+/// something other than ZOLERR_OK comes back.
+using McuFromPixelsEncoder = ZOLERROR (*)(VOSKEL_ENCODER& encoder, const uint8_t* pixels, ptrdiff_t rowBytes,
+                                          int32_t& count);
+
+/// A shortcut past the converter for the encoder as it has been set up, or NULL.
+McuFromPixelsEncoder pixelEncoderFor(const VOSKEL_ENCODER& encoder);
+
 }  // namespace fotoquel
 
 struct VOSKEL_ENCODER : ZOLJPEG_HEADER {
@@ -44,6 +53,7 @@ struct VOSKEL_ENCODER : ZOLJPEG_HEADER {
   fotoquel::McuLayout layout;
   Block blocks[fotoquel::kMaxEncodedMcuBlocks]{};
   fotoquel::McuFromPixels convert = nullptr;
+  fotoquel::McuFromPixelsEncoder encodePixels = nullptr;  ///< In place of `convert` and the MCU encoder, if set.
   fotoquel::ComponentCoders coders;
 
   Stage stage = Stage::kConfiguring;

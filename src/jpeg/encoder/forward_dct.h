@@ -73,21 +73,17 @@ inline ColumnBlock forwardDct(const uint8_t* samples, ptrdiff_t stride, const Co
 /// Two blocks side by side, one in each half of the vectors.
 using BlockPair = std::array<simd::avx2::I16x16, ZOLJPEG_BLOCK_SIDE>;
 
-/// forwardDct() of two blocks at once, each with its own multipliers, for processors with AVX2.
-[[gnu::target("avx2"), gnu::flatten]] inline void forwardDctPair(const uint8_t* first, ptrdiff_t firstStride,
-                                                                 const ColumnBlock& firstMultipliers,
-                                                                 const uint8_t* second, ptrdiff_t secondStride,
+/// forwardDct() of two blocks at once, each with its own multipliers, for processors with AVX2. `rows(y)` gives row y
+/// of both blocks side by side, each sample in 16 bits.
+template <class Rows>
+[[gnu::target("avx2"), gnu::flatten]] inline void forwardDctPair(Rows rows, const ColumnBlock& firstMultipliers,
                                                                  const ColumnBlock& secondMultipliers,
                                                                  ColumnBlock& firstOut, ColumnBlock& secondOut) {
   using namespace simd::avx2;
   constexpr int16_t kMidGrey = 128;
   BlockPair block;
 #pragma GCC unroll 8
-  for (int y = 0; y < ZOLJPEG_BLOCK_SIDE; ++y) {
-    const I16x16 samples = join(simd::widenLow(simd::loadHalf(first + y * firstStride)),
-                                simd::widenLow(simd::loadHalf(second + y * secondStride)));
-    block[y] = (samples - kMidGrey) * (1 << fdct::kFractionBits);
-  }
+  for (int y = 0; y < ZOLJPEG_BLOCK_SIDE; ++y) block[y] = (rows(y) - kMidGrey) * (1 << fdct::kFractionBits);
   fdct::pass(block);
   transpose(block);
   fdct::pass(block);
@@ -97,6 +93,19 @@ using BlockPair = std::array<simd::avx2::I16x16, ZOLJPEG_BLOCK_SIDE>;
     firstOut[u] = lowHalf(quantised);
     secondOut[u] = highHalf(quantised);
   }
+}
+
+/// The same for two blocks of 8-bit samples.
+[[gnu::target("avx2"), gnu::flatten]] inline void forwardDctPair(const uint8_t* first, ptrdiff_t firstStride,
+                                                                 const ColumnBlock& firstMultipliers,
+                                                                 const uint8_t* second, ptrdiff_t secondStride,
+                                                                 const ColumnBlock& secondMultipliers,
+                                                                 ColumnBlock& firstOut, ColumnBlock& secondOut) {
+  const auto rows = [=](int y) {
+    return simd::avx2::join(simd::widenLow(simd::loadHalf(first + y * firstStride)),
+                            simd::widenLow(simd::loadHalf(second + y * secondStride)));
+  };
+  forwardDctPair(rows, firstMultipliers, secondMultipliers, firstOut, secondOut);
 }
 
 #endif

@@ -1,8 +1,10 @@
 // The software MCU encoder.
 #include "foundation/stream/stream_io.h"
 #include "foundation/support/cpu.h"
+#include "jpeg/encoder/ayuv_rows.h"
 #include "jpeg/encoder/encoder.h"
 #include "jpeg/header/markers.h"
+#include "pixel/color_forms.h"
 
 using namespace fotoquel;
 
@@ -15,16 +17,10 @@ struct SoftwareState {
   bool markerWritten = false;
 };
 
-/// Writes one MCU whole, or nothing of it; with kPairs, transforms two blocks at a time in 256-bit vectors.
+/// Transforms the blocks of an MCU from its sample planes; with kPairs, two at a time in 256-bit vectors.
 template <bool kPairs>
-ZOLERROR encodeMcu(VOSKEL_ENCODER& encoder, const Planes& planes) {
-  OUTPUT_BITSTREAM& writer = encoder.writer;
+void transformSamples(const VOSKEL_ENCODER& encoder, const Planes& planes, ColumnBlock* coefficients) {
   const int blockCount = encoder.layout.blockCount;
-  if (encoder.missingBlocks < blockCount) return ZOLERR_WRONG_STATE;
-  ZOL_TRY(output_check_buffer(&writer));
-
-  // All transforms come first: they overlap one another, which they cannot across the coder's unpredictable branches.
-  ColumnBlock coefficients[kMaxEncodedMcuBlocks];
   const auto samplesOf = [&](int k) {
     const VOSKEL_ENCODER::Block block = encoder.blocks[k];
     return planes[block.component] + block.y * encoder.coders[block.component].stride + block.x;
@@ -43,6 +39,19 @@ ZOLERROR encodeMcu(VOSKEL_ENCODER& encoder, const Planes& planes) {
   for (; next < blockCount; ++next) {
     coefficients[next] = forwardDct(samplesOf(next), stateOf(next).stride, stateOf(next).multipliers);
   }
+}
+
+/// Writes one MCU whole, or nothing of it. `transform(coefficients)` gives the quantised coefficients of its blocks.
+template <class Transform>
+ZOLERROR encodeMcu(VOSKEL_ENCODER& encoder, Transform transform) {
+  OUTPUT_BITSTREAM& writer = encoder.writer;
+  const int blockCount = encoder.layout.blockCount;
+  if (encoder.missingBlocks < blockCount) return ZOLERR_WRONG_STATE;
+  ZOL_TRY(output_check_buffer(&writer));
+
+  // All transforms come first: they overlap one another, which they cannot across the coder's unpredictable branches.
+  ColumnBlock coefficients[kMaxEncodedMcuBlocks];
+  transform(coefficients);
 
   int32_t previousDc[kMaxEncodedComponents];
   for (size_t c = 0; c < kMaxEncodedComponents; ++c) previousDc[c] = encoder.coders[c].previousDc;
@@ -66,10 +75,48 @@ ZOLERROR encodeMcu(VOSKEL_ENCODER& encoder, const Planes& planes) {
 
 ZOLERROR encodeWithBestVectors(VOSKEL_ENCODER& encoder, const Planes& planes) {
 #ifdef FOTOQUEL_DISPATCH_AVX2
-  if (cpuHasAvx2()) return runWithAvx2([encoder = &encoder, &planes] { return encodeMcu<true>(*encoder, planes); });
+  if (cpuHasAvx2()) {
+    return runWithAvx2([encoder = &encoder, &planes] {
+      return encodeMcu(*encoder,
+                       [&](ColumnBlock* coefficients) { transformSamples<true>(*encoder, planes, coefficients); });
+    });
+  }
 #endif
-  return encodeMcu<false>(encoder, planes);
+  return encodeMcu(encoder, [&](ColumnBlock* coefficients) { transformSamples<false>(encoder, planes, coefficients); });
 }
+
+#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
+
+/// The blocks of a 4:2:0 MCU in pairs, luma by halves of rows and then Cb beside Cr, transformed as they are read.
+[[gnu::target("avx2")]] void transformAyuv420(const VOSKEL_ENCODER& encoder, const uint8_t* pixels, ptrdiff_t rowBytes,
+                                              ColumnBlock* coefficients) {
+  const ColumnBlock& luma = encoder.coders[0].multipliers;
+  for (int half = 0; half < 2; ++half) {
+    const uint8_t* rows = pixels + half * ZOLJPEG_BLOCK_SIDE * rowBytes;
+    forwardDctPair([=](int y) { return ayuv420::lumaRow(rows + y * rowBytes); }, luma, luma, coefficients[2 * half],
+                   coefficients[2 * half + 1]);
+  }
+  const auto chroma = [=](int y) {
+    return ayuv420::chromaRow(pixels + 2 * y * rowBytes, pixels + (2 * y + 1) * rowBytes);
+  };
+  forwardDctPair(chroma, encoder.coders[1].multipliers, encoder.coders[2].multipliers, coefficients[4],
+                 coefficients[5]);
+}
+
+ZOLERROR encodeAyuv420(VOSKEL_ENCODER& encoder, const uint8_t* pixels, ptrdiff_t rowBytes, int32_t& count) {
+  constexpr ptrdiff_t kMcuBytes = 2 * ZOLJPEG_BLOCK_SIDE * kWorkingPixelBytes;
+  return runWithAvx2([encoder = &encoder, pixels, rowBytes, count = &count]() -> ZOLERROR {
+    const int32_t wanted = std::exchange(*count, 0);
+    for (; *count < wanted; ++*count) {
+      const uint8_t* mcu = pixels + *count * kMcuBytes;
+      ZOL_TRY(encodeMcu(*encoder,
+                        [=](ColumnBlock* coefficients) { transformAyuv420(*encoder, mcu, rowBytes, coefficients); }));
+    }
+    return ZOLERR_OK;
+  });
+}
+
+#endif
 
 ZOLERROR voskel_swMcuEncoderInit(void* state, QXSTREAM* stream, VOSKEL_ENCODER* encoder) {
   *static_cast<SoftwareState*>(state) = {encoder};
@@ -133,4 +180,15 @@ void voskel_destroyMcuEncoder(VOSKEL_MCUENCODER* mcuEncoder) {
   if (mcuEncoder == nullptr) return;
   if (mcuEncoder->ops.destroy != nullptr) mcuEncoder->ops.destroy(mcuEncoder->state);
   destroy(mcuEncoder);
+}
+
+McuFromPixelsEncoder fotoquel::pixelEncoderFor([[maybe_unused]] const VOSKEL_ENCODER& encoder) {
+#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
+  const bool software = encoder.mcuEncoder && encoder.mcuEncoder->ops.encodeMcus == voskel_swMcuEncoderEncodeMcu;
+  if (software && encoder.inputMode == UTIL_COLORMODE_AYUV4444 && encoder.layout.spacing == ORBA_COLORSPACING_YUV420 &&
+      cpuHasAvx2()) {
+    return encodeAyuv420;
+  }
+#endif
+  return nullptr;
 }
