@@ -243,7 +243,10 @@ int main(int argc, char** argv) {
   using namespace bench;
   startSpawner();
   std::string path, made;
-  std::vector<char*> rest{argv[0]};
+  // The repetitions of all rows run in a shuffled order, so that a change in the machine's load falls on both sides of
+  // a ratio alike; a later --benchmark_enable_random_interleaving=false turns this off.
+  std::string interleaved = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> rest{argv[0], interleaved.data()};
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--quick") {
