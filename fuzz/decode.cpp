@@ -1,8 +1,10 @@
-// Opens the input as a picture of one format, the way an application would, and renders it whole and reduced.
+// Opens the input as a picture of one format, the way an application would, and renders it whole and reduced, as it
+// is and brightened.
 // The build makes one target of this file for each format, naming it in FUZZ_FORMAT.
 
 #include <algorithm>
 
+#include "fotoquel/session/effects.h"
 #include "fotoquel/session/images.h"
 #include "fotoquel/session/render.h"
 #include "fuzz/support/fuzz_input.h"
@@ -41,6 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (pixels > kMostRenderedPixels) return 0;
   if (pixels <= kMostWholePixels) render(session.get(), picture.width, picture.height, UTIL_COLORMODE_ARGB8888);
   render(session.get(), std::min(picture.width, kReducedSide), std::min(picture.height, kReducedSide),
+         UTIL_COLORMODE_RGB565);
+
+  // With an effect a whole render goes through the graph, which records a JPEG's index while it decodes; a reduced
+  // render then reads through that index.
+  if (pixels > kMostWholePixels) return 0;
+  OwnedSession edited;
+  if (orba_newSessionWithBuffer(&file, FUZZ_FORMAT, edited.receive()) != ZOLERR_OK) return 0;
+  if (FUZZ_FORMAT == ORBA_IMAGEFORMAT_GIF) orba_setGifFrame(edited.get(), 1, nullptr);
+  if (orba_beginBrightness(edited.get()) != ZOLERR_OK) return 0;
+  orba_setBrightness(edited.get(), 0.25f);
+  if (orba_endBrightness(edited.get()) != ZOLERR_OK) return 0;
+  render(edited.get(), picture.width, picture.height, UTIL_COLORMODE_ARGB8888);
+  render(edited.get(), std::min(picture.width, kReducedSide), std::min(picture.height, kReducedSide),
          UTIL_COLORMODE_RGB565);
   return 0;
 }
