@@ -2,6 +2,7 @@
 #include "fotoquel/pixel/canvas_readers.h"
 #include "foundation/support/cpu.h"
 #include "pixel/convert.h"
+#include "pixel/wide_words.h"
 #include "pixel/word_lanes.h"
 
 using namespace fotoquel;
@@ -13,20 +14,35 @@ template <class Layout>
 constexpr bool kCommon = std::same_as<Layout, Argb8888> || std::same_as<Layout, Rgba8888> ||
                          std::same_as<Layout, Bgra8888> || std::same_as<Layout, Rgb888> || std::same_as<Layout, Bgr888>;
 
-/// The forward form, eight pixels at a time, for the layouts that keep a pixel in a word.
-template <class Layout>
-void wordsIntoAyuv(PixelRows<Layout> rows, UTIL_RECT rect, Destination dest) {
+/// The forward form on the pixels of some word lanes.
+template <class Layout, class Lanes>
+Lanes ayuvOf(const Lanes& words) {
   constexpr auto kAt = Layout::kOffsets;
+  const auto [luma, u, v] = toYuvLanes(words[kAt[1]], words[kAt[2]], words[kAt[3]]);
+  return {words[kAt[0]], luma, u, v};
+}
+
+/// The forward form, eight pixels at a time, or sixteen where `Wide`, for the layouts that keep a pixel in a word.
+template <class Layout, bool Wide>
+void wordsIntoAyuv(PixelRows<Layout> rows, UTIL_RECT rect, Destination dest) {
   for (int j = 0; j < rect.height; ++j) {
     const uint8_t* __restrict in = rows(ptrdiff_t{rect.y} + j).data + ptrdiff_t{rect.x} * Layout::kBytes;
     uint8_t* __restrict out = dest.row(j);
+    // The next block to the right is read next; its rows are too short for the processor to foresee them.
+    const auto fetchNext = [&](ptrdiff_t i) { __builtin_prefetch(in + (rect.width + i) * Layout::kBytes); };
     ptrdiff_t i = 0;
+#ifdef FOTOQUEL_SIMD_AVX2
+    if constexpr (Wide) {
+      for (; i + wide::kWideWordLanes <= rect.width; i += wide::kWideWordLanes) {
+        fetchNext(i);
+        wide::storeWordLanes(out + i * kWorkingPixelBytes,
+                             ayuvOf<Layout>(wide::loadWordLanes(in + i * Layout::kBytes)));
+      }
+    }
+#endif
     for (; i + kWordLanes <= rect.width; i += kWordLanes) {
-      // The next block to the right is read next; its rows are too short for the processor to foresee them.
-      __builtin_prefetch(in + (rect.width + i) * Layout::kBytes);
-      const WordLanes words = loadWordLanes(in + i * Layout::kBytes);
-      const auto [luma, u, v] = toYuvLanes(words[kAt[1]], words[kAt[2]], words[kAt[3]]);
-      storeWordLanes(out + i * kWorkingPixelBytes, {words[kAt[0]], luma, u, v});
+      fetchNext(i);
+      storeWordLanes(out + i * kWorkingPixelBytes, ayuvOf<Layout>(loadWordLanes(in + i * Layout::kBytes)));
     }
     for (; i < rect.width; ++i) Into<Ayuv4444>::put(out, i, 0, Layout::load(in + i * Layout::kBytes));
   }
@@ -39,7 +55,11 @@ void read(const uint8_t* source, int32_t sourceStride, UTIL_RECT rect, uint8_t s
     readRect<Into<Working>>(rows, rect, step, dest);
   } else if constexpr (requires { Layout::kOffsets; } && std::same_as<Working, Ayuv4444>) {
     if (step != 1) return sampleRect<Into<Working>>(rows, rect, step, dest);
-    if (rect.width > 0) withBestVectors([=] { wordsIntoAyuv(rows, rect, dest); });
+    if (rect.width <= 0) return;
+#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
+    if (cpuHasAvx2()) return runWithAvx2([=] { wordsIntoAyuv<Layout, true>(rows, rect, dest); });
+#endif
+    wordsIntoAyuv<Layout, false>(rows, rect, dest);
   } else if (kCommon<Layout> && step == 1) {
     withBestVectors([=] { convertRect<Into<Working>>(rows, rect, dest); });
   } else {
