@@ -14,17 +14,11 @@ template <class Layout>
 constexpr bool kCommon = std::same_as<Layout, Argb8888> || std::same_as<Layout, Rgba8888> ||
                          std::same_as<Layout, Bgra8888> || std::same_as<Layout, Rgb888> || std::same_as<Layout, Bgr888>;
 
-/// The forward form on the pixels of some word lanes.
-template <class Layout, class Lanes>
-Lanes ayuvOf(const Lanes& words) {
-  constexpr auto kAt = Layout::kOffsets;
-  const auto [luma, u, v] = toYuvLanes(words[kAt[1]], words[kAt[2]], words[kAt[3]]);
-  return {words[kAt[0]], luma, u, v};
-}
-
-/// The forward form, eight pixels at a time, or sixteen where `Wide`, for the layouts that keep a pixel in a word.
+/// The forward form, eight pixels at a time in vectors of 128 or, where `Wide`, of 256 bits, for the layouts that keep
+/// a pixel in a word.
 template <class Layout, bool Wide>
 void wordsIntoAyuv(PixelRows<Layout> rows, UTIL_RECT rect, Destination dest) {
+  constexpr auto kAt = Layout::kOffsets;
   for (int j = 0; j < rect.height; ++j) {
     const uint8_t* __restrict in = rows(ptrdiff_t{rect.y} + j).data + ptrdiff_t{rect.x} * Layout::kBytes;
     uint8_t* __restrict out = dest.row(j);
@@ -35,14 +29,16 @@ void wordsIntoAyuv(PixelRows<Layout> rows, UTIL_RECT rect, Destination dest) {
     if constexpr (Wide) {
       for (; i + wide::kWideWordLanes <= rect.width; i += wide::kWideWordLanes) {
         fetchNext(i);
-        wide::storeWordLanes(out + i * kWorkingPixelBytes,
-                             ayuvOf<Layout>(wide::loadWordLanes(in + i * Layout::kBytes)));
+        simd::store(out + i * kWorkingPixelBytes,
+                    wide::ayuvOfWords<Layout>(simd::load<wide::U8x32>(in + i * Layout::kBytes)));
       }
     }
 #endif
     for (; i + kWordLanes <= rect.width; i += kWordLanes) {
       fetchNext(i);
-      storeWordLanes(out + i * kWorkingPixelBytes, ayuvOf<Layout>(loadWordLanes(in + i * Layout::kBytes)));
+      const WordLanes words = loadWordLanes(in + i * Layout::kBytes);
+      const auto [luma, u, v] = toYuvLanes(words[kAt[1]], words[kAt[2]], words[kAt[3]]);
+      storeWordLanes(out + i * kWorkingPixelBytes, {words[kAt[0]], luma, u, v});
     }
     for (; i < rect.width; ++i) Into<Ayuv4444>::put(out, i, 0, Layout::load(in + i * Layout::kBytes));
   }

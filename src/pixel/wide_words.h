@@ -1,52 +1,68 @@
-// Sixteen pixels of four bytes at a time in 256-bit vectors: word_lanes.h twice over, side by side.
-//
-// Every shuffle stays within its 128-bit half, so each half holds the lanes that loadWordLanes() makes of four pixels
-// and the four pixels sixteen bytes further on, and storeWordLanes() puts them back where they came from. Lane for
-// lane the arithmetic on them is that of the eight-lane form: the bytes are the same. Only worth calling in a copy
-// compiled for AVX2, where each of these vectors is one register.
+// Eight pixels of four bytes at a time in 256-bit vectors, one 32-bit lane a pixel, and the forward form of
+// color_forms.h in such lanes. Only worth calling in a copy compiled for AVX2, where each of these vectors is one
+// register.
 #pragma once
 
 #include "foundation/support/simd.h"
 
 #ifdef FOTOQUEL_SIMD_AVX2
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
-#include "pixel/wide_yuv.h"
-#include "pixel/word_lanes.h"
+#include "pixel/color_forms.h"
+#include "pixel/layouts.h"
 
 namespace fotoquel::wide {
 
-inline constexpr int kWideWordLanes = 16;
+using simd::avx2::I16x16;
+using simd::avx2::I32x8;
+using simd::avx2::U8x32;
 
-/// The bytes of sixteen words, by their offset in the word, in the order described above.
-using WideWordLanes = std::array<I16x16, kWorkingPixelBytes>;
+inline constexpr int kWideWordLanes = 8;
 
-inline WideWordLanes loadWordLanes(const uint8_t* pixels) {
-  U8x32 low = simd::load<U8x32>(pixels);
-  U8x32 high = simd::load<U8x32>(pixels + sizeof low);
-#pragma GCC unroll 3
-  for (int round = 0; round < 3; ++round) {
-    high = interleaveHighBytes(std::exchange(low, interleaveLowBytes(low, high)), high);
+/// Byte i of the result is byte Pick(i) of `a` followed by `b`.
+template <auto Pick>
+U8x32 pickBytes(U8x32 a, U8x32 b) {
+  return [&]<size_t... I>(std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, Pick(static_cast<int>(I))...);
   }
-  return {simd::as<I16x16>(interleaveLowBytes(low, U8x32{})), simd::as<I16x16>(interleaveHighBytes(low, U8x32{})),
-          simd::as<I16x16>(interleaveLowBytes(high, U8x32{})), simd::as<I16x16>(interleaveHighBytes(high, U8x32{}))};
+  (std::make_index_sequence<sizeof(U8x32)>{});
 }
 
-/// The inverse of loadWordLanes, for lanes that hold bytes.
-inline void storeWordLanes(uint8_t* pixels, const WideWordLanes& lanes) {
-  const auto pairs = [](I16x16 first, I16x16 second) {
-    const U8x32 halves = simd::avx2::narrowSaturated(first, second);
-    return simd::as<I16x16>(__builtin_shufflevector(halves, halves, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7,
-                                                    15, 16, 24, 17, 25, 18, 26, 19, 27, 20, 28, 21, 29, 22, 30, 23,
-                                                    31));
+/// toAyuv() of eight words of Layout, bit for bit.
+///
+/// The sums of the forward form are made in 32-bit lanes, one a pixel, from the distances of red and blue from green
+/// in its two halves: the weights of luma sum to one and those of chroma to zero, so that each sum is one multiply-add
+/// of them and 65536 times green. Each sum lies in 0 .. 2^24 - 1 and holds its result in its third byte.
+template <class Layout>
+U8x32 ayuvOfWords(U8x32 words) {
+  constexpr int kZero = sizeof(U8x32);  // The first byte of the second vector, here a vector of zeros.
+  // Green beside red and beside blue, so that one multiply-add of bytes gives G - R and G - B.
+  const U8x32 besideGreen =
+      pickBytes<[](int i) { return (i & ~3) + Layout::kOffsets[i % 2 == 0 ? (i % 4 == 0 ? 1 : 3) : 2]; }>(words, words);
+  constexpr int16_t kLessPlus = 0x01FF;  // The bytes -1 and 1.
+  const I16x16 leads = simd::avx2::multiplyAddPairs(besideGreen, simd::as<simd::avx2::I8x32>(I16x16{} + kLessPlus));
+  const I32x8 greens = simd::as<I32x8>(
+      pickBytes<[](int i) { return i % 4 == 2 ? (i & ~3) + Layout::kOffsets[2] : kZero; }>(words, U8x32{}));  // 65536 G
+  const auto weights = [](int16_t ofRedLead, int16_t ofBlueLead) {
+    return simd::as<I16x16>(I32x8{} +
+                            static_cast<int32_t>(uint32_t{uint16_t(ofRedLead)} | uint32_t{uint16_t(ofBlueLead)} << 16));
   };
-  const I16x16 front = pairs(lanes[0], lanes[1]);
-  const I16x16 back = pairs(lanes[2], lanes[3]);
-  simd::store(pixels, simd::avx2::interleaveLow(front, back));
-  simd::store(pixels + sizeof front, simd::avx2::interleaveHigh(front, back));
+  // 19595 R + 38470 G + 7471 B = 65536 G - 19595 (G - R) - 7471 (G - B), and so on.
+  constexpr int32_t kRound = 32767;
+  constexpr int32_t kCentreAndRound = (kNeutralChroma << 16) + kRound;
+  const I32x8 luma = simd::avx2::multiplyAddPairs(leads, weights(-19595, -7471)) + kRound + greens;
+  const I32x8 cb = simd::avx2::multiplyAddPairs(leads, weights(11056, -32768)) + kCentreAndRound;
+  const I32x8 cr = simd::avx2::multiplyAddPairs(leads, weights(-32768, 5328)) + kCentreAndRound;
+  // Each picks only what it must and leaves the other bytes where they are, which spares a shuffle or two.
+  const U8x32 alphaAndLuma =
+      pickBytes<[](int i) { return i % 4 == 0 ? i + Layout::kOffsets[0] : kZero + (i % 4 == 1 ? i + 1 : i); }>(
+          words, simd::as<U8x32>(luma));
+  const U8x32 chroma =
+      pickBytes<[](int i) { return i % 4 == 3 ? kZero + i - 1 : i; }>(simd::as<U8x32>(cb), simd::as<U8x32>(cr));
+  return pickBytes<[](int i) { return i % 4 < 2 ? i : kZero + i; }>(alphaAndLuma, chroma);
 }
 
 }  // namespace fotoquel::wide

@@ -39,33 +39,23 @@ inline void storeWordLanes(uint8_t* pixels, const WordLanes& lanes) {
   store(pixels + sizeof front, interleaveHigh(front, back));
 }
 
-/// Unsigned 16-bit lanes, as many as `Lanes` has.
-template <class Lanes>
-using UnsignedLanes [[gnu::vector_size(sizeof(Lanes))]] = uint16_t;
-
-/// toAyuv() without alpha, in 16-bit lanes, bit for bit: eight of them, or sixteen in code compiled for AVX2. Its
-/// weights sum to one for luma and to zero for chroma, so each result needs only the distances of red and blue from
-/// green.
-template <class Lanes>
-std::array<Lanes, 3> toYuvLanes(Lanes red, Lanes green, Lanes blue) {
+/// toAyuv() without alpha, in 16-bit lanes, bit for bit. Its weights sum to one for luma and to zero for chroma, so
+/// each result needs only the distances of red and blue from green.
+inline std::array<simd::I16x8, 3> toYuvLanes(simd::I16x8 red, simd::I16x8 green, simd::I16x8 blue) {
   using namespace simd;
-#ifdef FOTOQUEL_SIMD_AVX2
-  using namespace simd::avx2;
-#endif
-  using Unsigned = UnsignedLanes<Lanes>;
   constexpr int16_t kRedInLuma = 19595;
   constexpr int16_t kBlueInLuma = 7471;
   constexpr int16_t kRedInCb = 11056;
   constexpr int16_t kBlueInCr = 5328;
   constexpr uint16_t kHalf = 32768;
-  const Lanes redLead = red - green;
-  const Lanes blueLead = blue - green;
+  const I16x8 redLead = red - green;
+  const I16x8 blueLead = blue - green;
 
-  const Unsigned redFraction = as<Unsigned>(redLead) * kRedInLuma;
-  const Unsigned fraction = redFraction + as<Unsigned>(blueLead) * kBlueInLuma;
+  const U16x8 redFraction = as<U16x8>(redLead) * kRedInLuma;
+  const U16x8 fraction = redFraction + as<U16x8>(blueLead) * kBlueInLuma;
   // A comparison that holds is -1: one for the carry of the fractions, and one for rounding their sum.
-  const Lanes luma = green + multiplyHigh(redLead, Lanes{} + kRedInLuma) +
-                     multiplyHigh(blueLead, Lanes{} + kBlueInLuma) - (fraction < redFraction) - (fraction > kHalf);
+  const I16x8 luma = green + multiplyHigh(redLead, I16x8{} + kRedInLuma) +
+                     multiplyHigh(blueLead, I16x8{} + kBlueInLuma) - (fraction < redFraction) - (fraction > kHalf);
   return {luma, ((blueLead - scaleQ15<kRedInCb>(redLead)) >> 1) + kNeutralChroma,
           ((redLead - scaleQ15<kBlueInCr>(blueLead)) >> 1) + kNeutralChroma};
 }
