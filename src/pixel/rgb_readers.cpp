@@ -22,20 +22,21 @@ void wordsIntoAyuv(PixelRows<Layout> rows, UTIL_RECT rect, Destination dest) {
   for (int j = 0; j < rect.height; ++j) {
     const uint8_t* __restrict in = rows(ptrdiff_t{rect.y} + j).data + ptrdiff_t{rect.x} * Layout::kBytes;
     uint8_t* __restrict out = dest.row(j);
-    // The next block to the right is read next; its rows are too short for the processor to foresee them.
-    const auto fetchNext = [&](ptrdiff_t i) { __builtin_prefetch(in + (rect.width + i) * Layout::kBytes); };
+    // The blocks to the right are read next; their rows are too short for the processor to foresee them, and the next
+    // block's come from memory too late once this one is converted as fast as it is.
+    const auto fetchAhead = [&](ptrdiff_t i) { __builtin_prefetch(in + (2 * rect.width + i) * Layout::kBytes); };
     ptrdiff_t i = 0;
 #ifdef FOTOQUEL_SIMD_AVX2
     if constexpr (Wide) {
       for (; i + wide::kWideWordLanes <= rect.width; i += wide::kWideWordLanes) {
-        fetchNext(i);
+        fetchAhead(i);
         simd::store(out + i * kWorkingPixelBytes,
                     wide::ayuvOfWords<Layout>(simd::load<wide::U8x32>(in + i * Layout::kBytes)));
       }
     }
 #endif
     for (; i + kWordLanes <= rect.width; i += kWordLanes) {
-      fetchNext(i);
+      fetchAhead(i);
       const WordLanes words = loadWordLanes(in + i * Layout::kBytes);
       const auto [luma, u, v] = toYuvLanes(words[kAt[1]], words[kAt[2]], words[kAt[3]]);
       storeWordLanes(out + i * kWorkingPixelBytes, {words[kAt[0]], luma, u, v});
