@@ -2,6 +2,7 @@
 #include "fotoquel/pixel/canvas_readers.h"
 #include "foundation/support/cpu.h"
 #include "pixel/convert.h"
+#include "pixel/wide_words.h"
 #include "pixel/word_lanes.h"
 
 using namespace fotoquel;
@@ -13,17 +14,29 @@ template <class Layout>
 constexpr bool kCommon = std::same_as<Layout, Argb8888> || std::same_as<Layout, Rgba8888> ||
                          std::same_as<Layout, Bgra8888> || std::same_as<Layout, Rgb888> || std::same_as<Layout, Bgr888>;
 
-/// The forward form, eight pixels at a time, for the layouts that keep a pixel in a word.
-template <class Layout>
+/// The forward form, eight pixels at a time in vectors of 128 or, where `Wide`, of 256 bits, for the layouts that keep
+/// a pixel in a word.
+template <class Layout, bool Wide>
 void wordsIntoAyuv(PixelRows<Layout> rows, UTIL_RECT rect, Destination dest) {
   constexpr auto kAt = Layout::kOffsets;
   for (int j = 0; j < rect.height; ++j) {
     const uint8_t* __restrict in = rows(ptrdiff_t{rect.y} + j).data + ptrdiff_t{rect.x} * Layout::kBytes;
     uint8_t* __restrict out = dest.row(j);
+    // The blocks to the right are read next; their rows are too short for the processor to foresee them, and the next
+    // block's come from memory too late once this one is converted as fast as it is.
+    const auto fetchAhead = [&](ptrdiff_t i) { __builtin_prefetch(in + (2 * rect.width + i) * Layout::kBytes); };
     ptrdiff_t i = 0;
+#ifdef FOTOQUEL_SIMD_AVX2
+    if constexpr (Wide) {
+      for (; i + wide::kWideWordLanes <= rect.width; i += wide::kWideWordLanes) {
+        fetchAhead(i);
+        simd::store(out + i * kWorkingPixelBytes,
+                    wide::ayuvOfWords<Layout>(simd::load<wide::U8x32>(in + i * Layout::kBytes)));
+      }
+    }
+#endif
     for (; i + kWordLanes <= rect.width; i += kWordLanes) {
-      // The next block to the right is read next; its rows are too short for the processor to foresee them.
-      __builtin_prefetch(in + (rect.width + i) * Layout::kBytes);
+      fetchAhead(i);
       const WordLanes words = loadWordLanes(in + i * Layout::kBytes);
       const auto [luma, u, v] = toYuvLanes(words[kAt[1]], words[kAt[2]], words[kAt[3]]);
       storeWordLanes(out + i * kWorkingPixelBytes, {words[kAt[0]], luma, u, v});
@@ -39,7 +52,11 @@ void read(const uint8_t* source, int32_t sourceStride, UTIL_RECT rect, uint8_t s
     readRect<Into<Working>>(rows, rect, step, dest);
   } else if constexpr (requires { Layout::kOffsets; } && std::same_as<Working, Ayuv4444>) {
     if (step != 1) return sampleRect<Into<Working>>(rows, rect, step, dest);
-    if (rect.width > 0) withBestVectors([=] { wordsIntoAyuv(rows, rect, dest); });
+    if (rect.width <= 0) return;
+#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
+    if (cpuHasAvx2()) return runWithAvx2([=] { wordsIntoAyuv<Layout, true>(rows, rect, dest); });
+#endif
+    wordsIntoAyuv<Layout, false>(rows, rect, dest);
   } else if (kCommon<Layout> && step == 1) {
     withBestVectors([=] { convertRect<Into<Working>>(rows, rect, dest); });
   } else {

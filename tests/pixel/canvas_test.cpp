@@ -1,6 +1,7 @@
 // The colour forms, and the canvas readers and writers.
 #include <cmath>
 #include <functional>
+#include <span>
 
 #include "fotoquel/pixel/canvas_readers.h"
 #include "fotoquel/pixel/canvas_writers.h"
@@ -150,6 +151,36 @@ TEST(CanvasReaders, TakeEveryColourToTheForwardForm) {
       const Color color{pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2], pixels[4 * i + 3]};
       const Color want = forward(color);
       ASSERT_TRUE(std::equal(want.begin(), want.end(), block.begin() + 4 * i)) << "at " << i << " of red " << red;
+    }
+  }
+}
+
+// The layouts of four-byte words go sixteen pixels at a time, then eight, then one by one. Every rectangle of a row
+// meets the model, whatever its width and first column, to the last column, in rows that start anywhere in memory;
+// with channels at 0, at 255, random, and each byte one of the three.
+TEST(CanvasReaders, TakeWordsToTheForwardFormAtEveryWidthAndStart) {
+  constexpr int kWidth = 53;
+  enum Values { kZero, kFull, kAny, kMixed };
+  for (const RgbLayout& layout : std::span(kRgbLayouts).first(4)) {
+    ASSERT_EQ(layout.bits.size(), 4);
+    for (const Values values : {kZero, kFull, kAny, kMixed}) {
+      SCOPED_TRACE(testing::Message() << "mode " << layout.mode << ", values " << values);
+      Noise source(layout.mode, kWidth, 3, 3);
+      Random pick(values);
+      for (uint8_t& byte : source.planes[0]) {
+        const int kind = values == kMixed ? pick.between(kZero, kAny) : values;
+        byte = kind == kZero ? 0 : kind == kFull ? 255 : byte;
+      }
+      const auto model = [&](int x, int y) {
+        return forward(unpack(layout.bits, layout.below, source.row(y) + 4 * x));
+      };
+      for (int x = 0; x < kWidth; ++x) {
+        for (int width = 1; x + width <= kWidth; ++width) {
+          const UTIL_RECT rect{x, 1, width, 2};
+          ASSERT_EQ(readBlock(source.bitmap, kAyuvMode, rect, 1), blockOf(rect, 1, model))
+              << "from column " << x << ", " << width << " wide";
+        }
+      }
     }
   }
 }

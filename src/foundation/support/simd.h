@@ -212,7 +212,9 @@ using namespace plain;
 namespace avx2 {
 
 using I16x16 [[gnu::vector_size(32)]] = int16_t;
+using I32x8 [[gnu::vector_size(32)]] = int32_t;
 using U8x32 [[gnu::vector_size(32)]] = uint8_t;
+using I8x32 [[gnu::vector_size(32)]] = int8_t;
 
 /// `low` in the low half, `high` in the high half.
 [[gnu::target("avx2")]] inline I16x16 join(I16x8 low, I16x8 high) {
@@ -246,6 +248,16 @@ using U8x32 [[gnu::vector_size(32)]] = uint8_t;
 
 [[gnu::target("avx2")]] inline I16x16 multiplyHigh(I16x16 a, I16x16 b) {
   return reinterpret_cast<I16x16>(_mm256_mulhi_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+
+/// a[2i] * b[2i] + a[2i + 1] * b[2i + 1] in lane i, exactly: only -32768 squared twice would not fit.
+[[gnu::target("avx2")]] inline I32x8 multiplyAddPairs(I16x16 a, I16x16 b) {
+  return reinterpret_cast<I32x8>(_mm256_madd_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+
+/// a[2i] * b[2i] + a[2i + 1] * b[2i + 1] in lane i, of unsigned bytes `a` and signed bytes `b`, saturated to 16 bits.
+[[gnu::target("avx2")]] inline I16x16 multiplyAddPairs(U8x32 a, I8x32 b) {
+  return reinterpret_cast<I16x16>(_mm256_maddubs_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
 }
 
 /// narrowSaturated() of the low halves of `low` and `high` in the low half, of their high halves in the high half.
