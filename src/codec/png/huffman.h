@@ -8,7 +8,9 @@
 
 namespace fotoquel::png {
 
-/// Reads bits from the low end of each byte. It loads whole words, so it looks up to kOverread bytes ahead.
+/// Reads bits from the low end of each byte. It loads whole words, so it looks up to kOverread bytes ahead. A refill
+/// leaves all 64 bits of the buffer holding data, so that after n bits have been dropped since, 64 - n bits can be
+/// looked at, more than are counted.
 class DeflateBitReader {
  public:
   static constexpr size_t kOverread = 16;
@@ -123,6 +125,15 @@ class CodeTable {
   /// Consumes nothing for a code that does not exist.
   Symbol decode(DeflateBitReader& reader) const {
     const Symbol symbol = lookUp(reader);
+    reader.drop(symbol.codeLength());
+    return symbol;
+  }
+
+  /// Like decode(), with a refill between the lookup and the drop, so that the two overlap. No more than 49 bits
+  /// may have been dropped since the last refill, so that the longest code is there to look at.
+  Symbol refillAndDecode(DeflateBitReader& reader) const {
+    const Symbol symbol = lookUp(reader);
+    reader.refill();
     reader.drop(symbol.codeLength());
     return symbol;
   }

@@ -236,10 +236,15 @@ ZOLERROR Inflater::decodeSymbols(size_t limit) {
   bool blockEnded = false;
 
   do {
-    reader.refill();
-    Symbol symbol = kSingleSymbol ? lengthCodes_.decodeOne(reader) : lengthCodes_.decode(reader);
-    if constexpr (!kSingleSymbol) {
-      // One refill covers three codes and a length's extra bits.
+    Symbol symbol;
+    if constexpr (kSingleSymbol) {
+      reader.refill();
+      symbol = lengthCodes_.decodeOne(reader);
+    } else {
+      // A round drops at most 45 bits after its last refill, three codes or a distance's code and extra bits, so
+      // the first code of the next is at hand before its refill. One refill covers three codes and a length's
+      // extra bits.
+      symbol = lengthCodes_.refillAndDecode(reader);
       if (symbol.is(Symbol::kLiteral)) {
         out = putLiterals(out, symbol);
         symbol = lengthCodes_.decode(reader);
