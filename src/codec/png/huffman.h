@@ -86,8 +86,14 @@ class Symbol {
   constexpr uint32_t word() const { return word_; }
 
   constexpr bool is(Kind kind) const { return (word_ & kind) != 0; }
+  /// The bits to consume: of a range, its code and the extra bits after it.
   constexpr unsigned codeLength() const { return word_ & kLengthBits; }
   constexpr unsigned extraBits() const { return word_ >> 8 & 0xF; }
+
+  /// Of a range, the number that `bits`, from its code on, select.
+  constexpr uint32_t rangeValue(uint32_t bits) const {
+    return value() + (bits >> (codeLength() - extraBits()) & ((1u << extraBits()) - 1));
+  }
 
   /// The literal, the start of the range, or the index of the subtable.
   constexpr uint32_t value() const { return word_ >> 16; }
@@ -131,9 +137,11 @@ class CodeTable {
 
   /// Like decode(), with a refill between the lookup and the drop, so that the two overlap. No more than 49 bits
   /// may have been dropped since the last refill, so that the longest code is there to look at.
-  Symbol refillAndDecode(DeflateBitReader& reader) const {
+  /// `bits` are those that it looked at after the refill.
+  Symbol refillAndDecode(DeflateBitReader& reader, uint32_t& bits) const {
     const Symbol symbol = lookUp(reader);
     reader.refill();
+    bits = reader.peek();
     reader.drop(symbol.codeLength());
     return symbol;
   }

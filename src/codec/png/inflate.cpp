@@ -237,19 +237,23 @@ ZOLERROR Inflater::decodeSymbols(size_t limit) {
 
   do {
     Symbol symbol;
+    uint32_t bits;  // From the last code on.
     if constexpr (kSingleSymbol) {
       reader.refill();
+      bits = reader.peek();
       symbol = lengthCodes_.decodeOne(reader);
     } else {
       // A round drops at most 45 bits after its last refill, three codes or a distance's code and extra bits, so
       // the first code of the next is at hand before its refill. One refill covers three codes and a length's
       // extra bits.
-      symbol = lengthCodes_.refillAndDecode(reader);
+      symbol = lengthCodes_.refillAndDecode(reader, bits);
       if (symbol.is(Symbol::kLiteral)) {
         out = putLiterals(out, symbol);
+        bits = reader.peek();
         symbol = lengthCodes_.decode(reader);
         if (symbol.is(Symbol::kLiteral)) {
           out = putLiterals(out, symbol);
+          bits = reader.peek();
           symbol = lengthCodes_.decode(reader);
         }
       }
@@ -263,10 +267,11 @@ ZOLERROR Inflater::decodeSymbols(size_t limit) {
       if (!blockEnded) result = ZOLERR_CORRUPT_DATA;
       break;
     }
-    const size_t length = symbol.value() + reader.take(symbol.extraBits());
+    const size_t length = symbol.rangeValue(bits);
     reader.refill();
+    bits = reader.peek();
     symbol = distanceCodes_.decode(reader);
-    const size_t distance = symbol.value() + reader.take(symbol.extraBits());
+    const size_t distance = symbol.rangeValue(bits);
     if (!symbol.is(Symbol::kRange) || distance > static_cast<size_t>(out - window_.data())) {
       result = ZOLERR_CORRUPT_DATA;
       break;
