@@ -135,13 +135,16 @@ class CodeTable {
     return symbol;
   }
 
-  /// Like decode(), with a refill between the lookup and the drop, so that the two overlap. No more than 49 bits
-  /// may have been dropped since the last refill, so that the longest code is there to look at.
-  /// `bits` are those that it looked at after the refill.
+  /// Like decode(), with a refill between the lookup in the root and the drop, so that the two overlap; a subtable
+  /// is looked at after the refill. No more than 64 - kRootBits bits may have been dropped since the last refill,
+  /// so that the root's bits are there to look at. `bits` are those that it looked at after the refill.
   Symbol refillAndDecode(DeflateBitReader& reader, uint32_t& bits) const {
-    const Symbol symbol = lookUp(reader);
+    Symbol symbol = entries_[reader.peek() % kRootSize];
     reader.refill();
     bits = reader.peek();
+    if (symbol.is(Symbol::kSubtable)) [[unlikely]] {
+      symbol = entries_[symbol.value() + (bits >> kRootBits) % kSubtableSize];
+    }
     reader.drop(symbol.codeLength());
     return symbol;
   }

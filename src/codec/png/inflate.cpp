@@ -244,8 +244,8 @@ ZOLERROR Inflater::decodeSymbols(size_t limit) {
       symbol = lengthCodes_.decodeOne(reader);
     } else {
       // A round drops at most 45 bits after its last refill, three codes or a distance's code and extra bits, so
-      // the first code of the next is at hand before its refill. One refill covers three codes and a length's
-      // extra bits.
+      // the root bits of the next one's first code are at hand before its refill. One refill covers three codes
+      // and a length's extra bits.
       symbol = lengthCodes_.refillAndDecode(reader, bits);
       if (symbol.is(Symbol::kLiteral)) {
         out = putLiterals(out, symbol);
@@ -268,9 +268,8 @@ ZOLERROR Inflater::decodeSymbols(size_t limit) {
       break;
     }
     const size_t length = symbol.rangeValue(bits);
-    reader.refill();
-    bits = reader.peek();
-    symbol = distanceCodes_.decode(reader);
+    // At most 50 bits have been dropped since the refill, which leaves the root's 8 of the distance code.
+    symbol = distanceCodes_.refillAndDecode(reader, bits);
     const size_t distance = symbol.rangeValue(bits);
     if (!symbol.is(Symbol::kRange) || distance > static_cast<size_t>(out - window_.data())) {
       result = ZOLERR_CORRUPT_DATA;
