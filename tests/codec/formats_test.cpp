@@ -136,6 +136,37 @@ TEST(Png, DeflateRules) {
          {"negative chunk length", file({1, 4, 0, 0xFB, 0xFF}, big(4, {1u << 31, 0})), ZOLERR_CORRUPT_DATA}});
 }
 
+TEST(Png, DecodesTheLongestCodesOneAfterAnother) {
+  // The end of the block takes 1 bit, the filter type 0 takes 2, and the samples 10 to 13 take 15 each: the
+  // canonical codes 0, 10 and 110000000000000 on. In a row, the samples take the most bits a round of the decoder
+  // can, and then its next code is one of the longest again.
+  constexpr UTIL_SIZE kSize{61, 3};
+  BitPacker bits;
+  bits.put(1, 1).put(2, 2).put(0, 5).put(0, 5).put(15, 4);
+  // The code of the code lengths gives 4 bits to each length from 0 to 15, in the order the format sends them.
+  for (const int length : {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15})
+    bits.put(length < 16 ? 4 : 0, 3);
+  for (int symbol = 0; symbol < 258; ++symbol) {
+    bits.code(symbol == 256 ? 1 : symbol == 0 ? 2 : symbol >= 10 && symbol <= 13 ? 15 : 0, 4);
+  }
+  Picture gray{kSize.width, kSize.height, 1};
+  for (int y = 0; y < kSize.height; ++y) {
+    bits.code(0b10, 2);
+    for (int x = 0; x < kSize.width; ++x) {
+      const int sample = (x * 7 + y) % 4;
+      bits.code(0x6000 + sample, 15);
+      gray.at(x, y) = static_cast<uint8_t>(10 + sample);
+    }
+  }
+  bits.code(0, 1);
+  const Bytes file = join({pngStart(kSize, 8, 0), pngChunk("IDAT", join({{0x78, 0x01}, bits.bytes, Bytes(8)}))});
+  for (const size_t fed : {0, 1, 7}) {
+    const Outcome outcome = decodeFile(ORBA_IMAGEFORMAT_PNG, file, fed);
+    ASSERT_OK(outcome.result) << fed;
+    EXPECT_EQ(outcome.picture.channel(1), gray) << fed;
+  }
+}
+
 TEST(Png, UnfiltersARowThatWrapsAroundTheWindow) {
   Bytes window(ZOLPNG_WINDOW_SIZE), row(3);
   window.back() = 200, window[0] = 100, window[1] = 1;

@@ -50,7 +50,7 @@ bool buildCodeTable(std::span<const uint8_t> lengths, const Symbol* meanings, un
     const unsigned length = lengths[i];
     const uint32_t code = reverseCode(leftAligned);
     leftAligned += kCodeSpace >> length;
-    const Symbol symbol = meanings[i].withCodeLength(length);
+    const Symbol symbol = meanings[i].withCodeLength(length + meanings[i].extraBits());
     if (length <= rootBits) {
       fillEvery(root, code, length, symbol);
       continue;

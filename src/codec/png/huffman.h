@@ -8,7 +8,9 @@
 
 namespace fotoquel::png {
 
-/// Reads bits from the low end of each byte. It loads whole words, so it looks up to kOverread bytes ahead.
+/// Reads bits from the low end of each byte. It loads whole words, so it looks up to kOverread bytes ahead. A refill
+/// leaves all 64 bits of the buffer holding data, so that after n bits have been dropped since, 64 - n bits can be
+/// looked at, more than are counted.
 class DeflateBitReader {
  public:
   static constexpr size_t kOverread = 16;
@@ -84,8 +86,14 @@ class Symbol {
   constexpr uint32_t word() const { return word_; }
 
   constexpr bool is(Kind kind) const { return (word_ & kind) != 0; }
+  /// The bits to consume: of a range, its code and the extra bits after it.
   constexpr unsigned codeLength() const { return word_ & kLengthBits; }
   constexpr unsigned extraBits() const { return word_ >> 8 & 0xF; }
+
+  /// Of a range, the number that `bits`, from its code on, select.
+  constexpr uint32_t rangeValue(uint32_t bits) const {
+    return value() + (bits >> (codeLength() - extraBits()) & ((1u << extraBits()) - 1));
+  }
 
   /// The literal, the start of the range, or the index of the subtable.
   constexpr uint32_t value() const { return word_ >> 16; }
@@ -123,6 +131,20 @@ class CodeTable {
   /// Consumes nothing for a code that does not exist.
   Symbol decode(DeflateBitReader& reader) const {
     const Symbol symbol = lookUp(reader);
+    reader.drop(symbol.codeLength());
+    return symbol;
+  }
+
+  /// Like decode(), with a refill between the lookup in the root and the drop, so that the two overlap; a subtable
+  /// is looked at after the refill. No more than 64 - kRootBits bits may have been dropped since the last refill,
+  /// so that the root's bits are there to look at. `bits` are those that it looked at after the refill.
+  Symbol refillAndDecode(DeflateBitReader& reader, uint32_t& bits) const {
+    Symbol symbol = entries_[reader.peek() % kRootSize];
+    reader.refill();
+    bits = reader.peek();
+    if (symbol.is(Symbol::kSubtable)) [[unlikely]] {
+      symbol = entries_[symbol.value() + (bits >> kRootBits) % kSubtableSize];
+    }
     reader.drop(symbol.codeLength());
     return symbol;
   }

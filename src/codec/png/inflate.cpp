@@ -236,15 +236,24 @@ ZOLERROR Inflater::decodeSymbols(size_t limit) {
   bool blockEnded = false;
 
   do {
-    reader.refill();
-    Symbol symbol = kSingleSymbol ? lengthCodes_.decodeOne(reader) : lengthCodes_.decode(reader);
-    if constexpr (!kSingleSymbol) {
-      // One refill covers three codes and a length's extra bits.
+    Symbol symbol;
+    uint32_t bits;  // From the last code on.
+    if constexpr (kSingleSymbol) {
+      reader.refill();
+      bits = reader.peek();
+      symbol = lengthCodes_.decodeOne(reader);
+    } else {
+      // A round drops at most 45 bits after its last refill, three codes or a distance's code and extra bits, so
+      // the root bits of the next one's first code are at hand before its refill. One refill covers three codes
+      // and a length's extra bits.
+      symbol = lengthCodes_.refillAndDecode(reader, bits);
       if (symbol.is(Symbol::kLiteral)) {
         out = putLiterals(out, symbol);
+        bits = reader.peek();
         symbol = lengthCodes_.decode(reader);
         if (symbol.is(Symbol::kLiteral)) {
           out = putLiterals(out, symbol);
+          bits = reader.peek();
           symbol = lengthCodes_.decode(reader);
         }
       }
@@ -258,10 +267,10 @@ ZOLERROR Inflater::decodeSymbols(size_t limit) {
       if (!blockEnded) result = ZOLERR_CORRUPT_DATA;
       break;
     }
-    const size_t length = symbol.value() + reader.take(symbol.extraBits());
-    reader.refill();
-    symbol = distanceCodes_.decode(reader);
-    const size_t distance = symbol.value() + reader.take(symbol.extraBits());
+    const size_t length = symbol.rangeValue(bits);
+    // At most 50 bits have been dropped since the refill, which leaves the root's 8 of the distance code.
+    symbol = distanceCodes_.refillAndDecode(reader, bits);
+    const size_t distance = symbol.rangeValue(bits);
     if (!symbol.is(Symbol::kRange) || distance > static_cast<size_t>(out - window_.data())) {
       result = ZOLERR_CORRUPT_DATA;
       break;
