@@ -43,18 +43,35 @@ inline int32_t decodeDcLevel(BitReader& bits, const ZOLJPEG_COMPONENT& component
 /// @return the position of the next code; a block's size or more when the block has ended.
 template <class Store>
 uint32_t decodeAc(BitReader& bits, const HUFFMAN_DECODER& decoder, uint32_t limit, Store store) {
-  const auto step = [&](uint32_t position) {
-    const HuffmanCode code = peekCode(bits, decoder);
-    position += code.advance;
-    store(position - 1, takeValue(bits, code));
-    return position;
-  };
+  const CodePair* pairs = decoder.pairs.data();
   uint32_t next = kFirstAc;
+  // Reads one or two codes, and tells whether the block goes on.
+  const auto step = [&] {
+    const CodePair pair = pairs[bits.peek(HUFFMAN_DECODER::kCodeBits)];
+    if (pair.first.bits == 0) [[unlikely]] {
+      const HuffmanCode code = peekCode(bits, decoder);
+      next += code.advance;
+      store(next - 1, takeValue(bits, code));
+      return next < limit;
+    }
+    const uint32_t first = next + pair.first.advance;
+    const int32_t value = takeValue(bits, pair.first);
+    next = first;
+    if (first >= limit) {
+      store(first - 1, value);
+      return false;
+    }
+    // Without a second code this stores the first twice, the same way.
+    bits.skip(pair.secondBits);
+    next += pair.secondAdvance;
+    store(next - 1, pair.secondValue);
+    store(first - 1, value);
+    return next < limit;
+  };
   while (next < limit) {
     bits.refill();
-    next = step(next);
-    if (next >= limit) break;
-    next = step(next);
+    if (!step()) break;
+    step();
   }
   return next;
 }
