@@ -47,7 +47,7 @@ uint32_t decodeAc(BitReader& bits, const HUFFMAN_DECODER& decoder, uint32_t limi
   uint32_t next = kFirstAc;
   // Reads one or two codes, and tells whether the block goes on.
   const auto step = [&] {
-    const CodePair pair = pairs[bits.peek(HUFFMAN_DECODER::kCodeBits)];
+    const CodePair pair = pairs[bits.peek(HUFFMAN_DECODER::kPairBits)];
     if (pair.first.bits == 0) [[unlikely]] {
       const HuffmanCode code = peekCode(bits, decoder);
       next += code.advance;

@@ -68,14 +68,20 @@ int16_t extended(uint32_t magnitude, uint32_t size) {
                                                      : static_cast<int32_t>(magnitude));
 }
 
+/// The entry of `codes` for a pattern of `bits` bits, when the code ends within them.
+HuffmanCode codeWithin(const HUFFMAN_DECODER& decoder, uint32_t pattern, uint32_t bits) {
+  const HuffmanCode code = decoder.codes[pattern << (HUFFMAN_DECODER::kCodeBits - bits)];
+  return code.bits != 0 && code.bits <= bits + std::bit_width(code.mask) ? code : HuffmanCode{};
+}
+
 CodePair codePairOf(const HUFFMAN_DECODER& decoder, uint32_t pattern) {
-  constexpr uint32_t kBits = HUFFMAN_DECODER::kCodeBits;
+  constexpr uint32_t kBits = HUFFMAN_DECODER::kPairBits;
   constexpr uint32_t kAll = (1u << kBits) - 1;
-  const HuffmanCode first = decoder.codes[pattern];
+  const HuffmanCode first = codeWithin(decoder, pattern, kBits);
   CodePair pair{first, 0, 0, 0};
   if (first.bits == 0 || first.bits >= kBits || first.advance == HuffmanCode::kEndOfBlock) return pair;
   const uint32_t rest = (pattern << first.bits) & kAll;
-  const HuffmanCode second = decoder.codes[rest];
+  const HuffmanCode second = codeWithin(decoder, rest, kBits);
   if (second.bits == 0 || first.bits + second.bits > kBits) return pair;
   const uint32_t size = std::bit_width(second.mask);
   const uint32_t magnitude = (rest >> (kBits - second.bits)) & second.mask;
@@ -91,7 +97,7 @@ ZOLERROR createDecoder(HUFFMAN_DECODER** out, const uint8_t* table, bool isAc) {
   OwnedHuffmanDecoder decoder;
   ZOL_TRY(huffman_createDecoderTables(decoder, table));
   if (isAc) {
-    ZOL_TRY(decoder->pairs.allocate(decoder->codes.size()));
+    ZOL_TRY(decoder->pairs.allocate(1u << HUFFMAN_DECODER::kPairBits));
     for (uint32_t pattern = 0; pattern < decoder->pairs.size(); ++pattern) {
       decoder->pairs[pattern] = codePairOf(*decoder, pattern);
     }

@@ -46,6 +46,7 @@ struct SkipStep {
 
 struct HUFFMAN_DECODER {
   static constexpr uint32_t kCodeBits = 11;
+  static constexpr uint32_t kPairBits = 10;
   static constexpr uint32_t kSkipBits = 12;
 
   std::array<fotoquel::HuffmanCode, 1u << kCodeBits> codes;
@@ -57,7 +58,7 @@ struct HUFFMAN_DECODER {
   std::array<uint8_t, ZOLJPEG_MAX_SYMBOLS> symbols;
   uint32_t symbolCount;
 
-  fotoquel::OwnedArray<fotoquel::CodePair> pairs;  ///< By the same patterns as `codes`; AC decoders only.
+  fotoquel::OwnedArray<fotoquel::CodePair> pairs;  ///< By the next kPairBits bits; AC decoders only.
   fotoquel::OwnedArray<fotoquel::SkipStep> skips;  ///< AC decoders only.
   bool hasSkips;
 
