@@ -44,34 +44,34 @@ inline int32_t decodeDcLevel(BitReader& bits, const ZOLJPEG_COMPONENT& component
 template <class Store>
 uint32_t decodeAc(BitReader& bits, const HUFFMAN_DECODER& decoder, uint32_t limit, Store store) {
   const CodePair* pairs = decoder.pairs.data();
-  uint32_t next = kFirstAc;
-  // Reads one or two codes, and tells whether the block goes on.
-  const auto step = [&] {
+  // Reads one code, or two where the first leaves the block open.
+  const auto step = [&](uint32_t position) {
     const CodePair pair = pairs[bits.peek(HUFFMAN_DECODER::kPairBits)];
     if (pair.first.bits == 0) [[unlikely]] {
       const HuffmanCode code = peekCode(bits, decoder);
-      next += code.advance;
-      store(next - 1, takeValue(bits, code));
-      return next < limit;
+      position += code.advance;
+      store(position - 1, takeValue(bits, code));
+      return position;
     }
-    const uint32_t first = next + pair.first.advance;
+    const uint32_t first = position + pair.first.advance;
     const int32_t value = takeValue(bits, pair.first);
-    next = first;
     if (first >= limit) {
       store(first - 1, value);
-      return false;
+      return first;
     }
     // Without a second code this stores the first twice, the same way.
     bits.skip(pair.secondBits);
-    next += pair.secondAdvance;
-    store(next - 1, pair.secondValue);
+    position = first + pair.secondAdvance;
+    store(position - 1, pair.secondValue);
     store(first - 1, value);
-    return next < limit;
+    return position;
   };
+  uint32_t next = kFirstAc;
   while (next < limit) {
     bits.refill();
-    if (!step()) break;
-    step();
+    next = step(next);
+    if (next >= limit) break;
+    next = step(next);
   }
   return next;
 }

@@ -65,7 +65,7 @@ SkipStep skipStepOf(const HUFFMAN_DECODER& decoder, uint32_t window) {
 int16_t extended(uint32_t magnitude, uint32_t size) {
   const uint32_t mask = (1u << size) - 1;
   return static_cast<int16_t>(magnitude <= mask / 2 ? static_cast<int32_t>(magnitude) - static_cast<int32_t>(mask)
-                                                     : static_cast<int32_t>(magnitude));
+                                                    : static_cast<int32_t>(magnitude));
 }
 
 /// The entry of `codes` for a pattern of `bits` bits, when the code ends within them.
