@@ -59,7 +59,8 @@ uint32_t decodeAc(BitReader& bits, const HUFFMAN_DECODER& decoder, uint32_t limi
       store(first - 1, value);
       return first;
     }
-    // Without a second code this stores the first twice, the same way.
+    // Without a second code this stores the first twice, the same way. With one, the first lies below the limit,
+    // which is at most a block's size, so that the two land on different coefficients.
     bits.skip(pair.secondBits);
     position = first + pair.secondAdvance;
     store(position - 1, pair.secondValue);
