@@ -133,7 +133,7 @@ TEST(JpegHuffman, DecodingAndSkippingAgreeWithTheCoder) {
     INPUTSTREAM reader = readerOver(coded.bytes);
     const ZOLJPEG_COMPONENT component{&reader, dc.get(), ac.get()};
     for (const CodedBlock& block : blocks) {
-      for (const uint32_t limit : {1, 25, 64}) {
+      for (const uint32_t limit : {1, 2, 3, 25, 64}) {
         std::array<int32_t, 64> wide;
         inputStreamSeek(&reader, block.start);
         ASSERT_EQ(huffman_decodeDC(dc.get(), &reader), block.coefficients[0]);

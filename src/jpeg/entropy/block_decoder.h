@@ -43,10 +43,28 @@ inline int32_t decodeDcLevel(BitReader& bits, const ZOLJPEG_COMPONENT& component
 /// @return the position of the next code; a block's size or more when the block has ended.
 template <class Store>
 uint32_t decodeAc(BitReader& bits, const HUFFMAN_DECODER& decoder, uint32_t limit, Store store) {
+  const CodePair* pairs = decoder.pairs.data();
+  // Reads one code, or two where the first leaves the block open.
   const auto step = [&](uint32_t position) {
-    const HuffmanCode code = peekCode(bits, decoder);
-    position += code.advance;
-    store(position - 1, takeValue(bits, code));
+    const CodePair pair = pairs[bits.peek(HUFFMAN_DECODER::kPairBits)];
+    if (pair.first.bits == 0) [[unlikely]] {
+      const HuffmanCode code = peekCode(bits, decoder);
+      position += code.advance;
+      store(position - 1, takeValue(bits, code));
+      return position;
+    }
+    const uint32_t first = position + pair.first.advance;
+    const int32_t value = takeValue(bits, pair.first);
+    if (first >= limit) {
+      store(first - 1, value);
+      return first;
+    }
+    // Without a second code this stores the first twice, the same way. With one, the first lies below the limit,
+    // which is at most a block's size, so that the two land on different coefficients.
+    bits.skip(pair.secondBits);
+    position = first + pair.secondAdvance;
+    store(position - 1, pair.secondValue);
+    store(first - 1, value);
     return position;
   };
   uint32_t next = kFirstAc;

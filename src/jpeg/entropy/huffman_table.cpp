@@ -61,12 +61,48 @@ SkipStep skipStepOf(const HUFFMAN_DECODER& decoder, uint32_t window) {
   return step.bits != 0 ? step : SkipStep{0, ZOLJPEG_BLOCK_SIZE};
 }
 
+/// The value of `size` magnitude bits.
+int16_t extended(uint32_t magnitude, uint32_t size) {
+  const uint32_t mask = (1u << size) - 1;
+  return static_cast<int16_t>(magnitude <= mask / 2 ? static_cast<int32_t>(magnitude) - static_cast<int32_t>(mask)
+                                                    : static_cast<int32_t>(magnitude));
+}
+
+/// The entry of `codes` for a pattern of `bits` bits, when the code ends within them.
+HuffmanCode codeWithin(const HUFFMAN_DECODER& decoder, uint32_t pattern, uint32_t bits) {
+  const HuffmanCode code = decoder.codes[pattern << (HUFFMAN_DECODER::kCodeBits - bits)];
+  return code.bits != 0 && code.bits <= bits + std::bit_width(code.mask) ? code : HuffmanCode{};
+}
+
+CodePair codePairOf(const HUFFMAN_DECODER& decoder, uint32_t pattern) {
+  constexpr uint32_t kBits = HUFFMAN_DECODER::kPairBits;
+  constexpr uint32_t kAll = (1u << kBits) - 1;
+  const HuffmanCode first = codeWithin(decoder, pattern, kBits);
+  CodePair pair{first, 0, 0, 0};
+  if (first.bits == 0 || first.bits >= kBits || first.advance == HuffmanCode::kEndOfBlock) return pair;
+  const uint32_t rest = (pattern << first.bits) & kAll;
+  const HuffmanCode second = codeWithin(decoder, rest, kBits);
+  if (second.bits == 0 || first.bits + second.bits > kBits) return pair;
+  const uint32_t size = std::bit_width(second.mask);
+  const uint32_t magnitude = (rest >> (kBits - second.bits)) & second.mask;
+  pair.secondBits = second.bits;
+  pair.secondAdvance = second.advance;
+  pair.secondValue = extended(magnitude, size);
+  return pair;
+}
+
 ZOLERROR createDecoder(HUFFMAN_DECODER** out, const uint8_t* table, bool isAc) {
   if (out == nullptr || table == nullptr) return ZOLERR_BAD_ARGUMENT;
   *out = nullptr;
   OwnedHuffmanDecoder decoder;
   ZOL_TRY(huffman_createDecoderTables(decoder, table));
-  if (isAc) ZOL_TRY(decoder->skips.allocate(1u << HUFFMAN_DECODER::kSkipBits));
+  if (isAc) {
+    ZOL_TRY(decoder->pairs.allocate(1u << HUFFMAN_DECODER::kPairBits));
+    for (uint32_t pattern = 0; pattern < decoder->pairs.size(); ++pattern) {
+      decoder->pairs[pattern] = codePairOf(*decoder, pattern);
+    }
+    ZOL_TRY(decoder->skips.allocate(1u << HUFFMAN_DECODER::kSkipBits));
+  }
   *out = decoder.release();
   return ZOLERR_OK;
 }
@@ -113,7 +149,9 @@ ZOLERROR huffman_createSkipTableFast(HUFFMAN_DECODER* decoder) {
 }
 
 void huffman_destroyDecoder(HUFFMAN_DECODER* decoder) {
-  if (decoder != nullptr) decoder->skips.reset();
+  if (decoder == nullptr) return;
+  decoder->pairs.reset();
+  decoder->skips.reset();
 }
 
 int huffman_ensuresValidJpegCategoryAndCodeLength(const HUFFMAN_DECODER* decoder, int isAc) {

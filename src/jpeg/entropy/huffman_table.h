@@ -25,6 +25,14 @@ struct alignas(uint32_t) HuffmanCode {
   uint32_t run() const { return (advance - 1u) % kLongestAdvance; }
 };
 
+/// An AC code of a look-up, with the code after it when that and its magnitude bits also end within the look-up.
+struct alignas(uint64_t) CodePair {
+  HuffmanCode first;      ///< As in the code table.
+  uint8_t secondBits;     ///< 0 when there is no second code.
+  uint8_t secondAdvance;  ///< 0 when there is no second code. The first is never an end of block when there is one.
+  int16_t secondValue;
+};
+
 /// As many AC codes as begin and end in the next bits.
 struct SkipStep {
   /// Added to the advance when an end-of-block code closes the step. The rest stays below a block's size.
@@ -38,6 +46,7 @@ struct SkipStep {
 
 struct HUFFMAN_DECODER {
   static constexpr uint32_t kCodeBits = 11;
+  static constexpr uint32_t kPairBits = 10;
   static constexpr uint32_t kSkipBits = 12;
 
   std::array<fotoquel::HuffmanCode, 1u << kCodeBits> codes;
@@ -49,6 +58,7 @@ struct HUFFMAN_DECODER {
   std::array<uint8_t, ZOLJPEG_MAX_SYMBOLS> symbols;
   uint32_t symbolCount;
 
+  fotoquel::OwnedArray<fotoquel::CodePair> pairs;  ///< By the next kPairBits bits; AC decoders only.
   fotoquel::OwnedArray<fotoquel::SkipStep> skips;  ///< AC decoders only.
   bool hasSkips;
 
@@ -61,7 +71,8 @@ namespace fotoquel {
 /// Owning it this way ends what it holds too.
 using OwnedHuffmanDecoder = Owned<HUFFMAN_DECODER>;
 
-/// A decoder that has no room for a skip table, and so serves any scan but those of skipAc.
+/// A decoder that has neither a pair table nor room for a skip table, and so serves any scan but those of decodeAc
+/// and skipAc.
 ZOLERROR huffman_createDecoderTables(OwnedHuffmanDecoder& decoder, const uint8_t* table);
 
 /// The code at the top of a 16-bit pattern that `codes` has no entry for.
