@@ -1,5 +1,8 @@
 #include "foundation/support/simd.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "foundation/support/cpu.h"
 
 #include "tests/support/check.h"
@@ -50,7 +53,7 @@ TEST(Simd, IntrinsicsEqualTheirPlainForms) {
 #if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
 /// The halves of the wide forms' results for the vectors `a`, `b` beside `c`, `d`. No wide vector crosses this
 /// function's edge, since its callers have no AVX2 registers to pass one in.
-[[gnu::target("avx2")]] std::array<I16x8, 14> wideForms(I16x8 a, I16x8 b, I16x8 c, I16x8 d) {
+[[gnu::target("avx2")]] std::array<I16x8, 18> wideForms(I16x8 a, I16x8 b, I16x8 c, I16x8 d) {
   using namespace avx2;
   const I16x16 first = join(a, b);
   const I16x16 second = join(c, d);
@@ -60,9 +63,11 @@ TEST(Simd, IntrinsicsEqualTheirPlainForms) {
                             interleaveLow(first, second),
                             interleaveHigh(first, second),
                             as<I16x16>(narrowSaturated(first, second)),
-                            as<I16x16>(averageUp(as<U8x32>(first), as<U8x32>(second)))};
-  std::array<I16x8, 14> halves;
-  for (size_t i = 0; i < 7; ++i) halves[2 * i] = lowHalf(results[i]), halves[2 * i + 1] = highHalf(results[i]);
+                            as<I16x16>(averageUp(as<U8x32>(first), as<U8x32>(second))),
+                            as<I16x16>(multiplyAddPairs(first, second)),
+                            multiplyAddPairs(as<U8x32>(first), as<I8x32>(second))};
+  std::array<I16x8, 18> halves;
+  for (size_t i = 0; i < 9; ++i) halves[2 * i] = lowHalf(results[i]), halves[2 * i + 1] = highHalf(results[i]);
   return halves;
 }
 
@@ -73,6 +78,28 @@ I16x8 bytesMeanUp(I16x8 a, I16x8 b) {
   return as<I16x8>(means);
 }
 
+/// In each 32-bit lane, the sum of the products of its two pairs of words, kept to 32 bits as the processor keeps it.
+I16x8 wordPairSums(I16x8 a, I16x8 b) {
+  std::array<int32_t, 4> sums{};
+  for (int i = 0; i < 4; ++i) {
+    const int64_t sum = int64_t{a[2 * i]} * b[2 * i] + int64_t{a[2 * i + 1]} * b[2 * i + 1];
+    sums[i] = static_cast<int32_t>(static_cast<uint32_t>(sum));
+  }
+  return std::bit_cast<I16x8>(sums);
+}
+
+/// In each 16-bit lane, the sum of the products of its unsigned bytes of `a` and signed bytes of `b`, saturated.
+I16x8 bytePairSums(I16x8 a, I16x8 b) {
+  const auto unsignedBytes = std::bit_cast<std::array<uint8_t, 16>>(a);
+  const auto signedBytes = std::bit_cast<std::array<int8_t, 16>>(b);
+  I16x8 sums{};
+  for (int i = 0; i < 8; ++i) {
+    const int32_t sum = unsignedBytes[2 * i] * signedBytes[2 * i] + unsignedBytes[2 * i + 1] * signedBytes[2 * i + 1];
+    sums[i] = static_cast<int16_t>(std::clamp(sum, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
+  }
+  return sums;
+}
+
 TEST(Simd, WideFormsDoOnEachHalfWhatThePlainFormsDo) {
   if (!cpuHasAvx2()) GTEST_SKIP() << "the processor has no AVX2";
   Random random;
@@ -81,7 +108,7 @@ TEST(Simd, WideFormsDoOnEachHalfWhatThePlainFormsDo) {
     const I16x8 b = awkward<I16x8>(random);
     const I16x8 c = awkward<I16x8>(random);
     const I16x8 d = awkward<I16x8>(random);
-    const std::array<I16x8, 14> wide = wideForms(a, b, c, d);
+    const std::array<I16x8, 18> wide = wideForms(a, b, c, d);
     const I16x8 expected[] = {plain::multiplyHigh(a, c),
                               plain::multiplyHigh(b, d),
                               plain::scaleQ15<16383>(a),
@@ -95,7 +122,11 @@ TEST(Simd, WideFormsDoOnEachHalfWhatThePlainFormsDo) {
                               as<I16x8>(plain::narrowSaturated(a, c)),
                               as<I16x8>(plain::narrowSaturated(b, d)),
                               bytesMeanUp(a, c),
-                              bytesMeanUp(b, d)};
+                              bytesMeanUp(b, d),
+                              wordPairSums(a, c),
+                              wordPairSums(b, d),
+                              bytePairSums(a, c),
+                              bytePairSums(b, d)};
     for (size_t i = 0; i < wide.size(); ++i) ASSERT_EQ(bytesOf(wide[i]), bytesOf(expected[i])) << round << " " << i;
   }
 }
