@@ -36,15 +36,7 @@ class Opened {
 
   // A thumbnail too small to serve a render of the picture's size, so that the main decoder is prepared in the render.
   void openWithThumbnail() {
-    QXSESSIONSOURCE* source = nullptr;
-    ASSERT_OK(qxsessionsourcevoskel_create(input_.stream(), &source));
-    ASSERT_OK(xmif_createSessionFromSource(source, session_.receive()));
-    QXSESSIONSOURCEVOSKEL_DREL drel{};
-    ASSERT_OK(voskel_createDecoder(thumbnail_.stream(), nullptr, 1, &drel.thumbnailDecoder));
-    ASSERT_OK(voskel_prepareDecoder(drel.thumbnailDecoder, nullptr));
-    void* context = nullptr;
-    ASSERT_OK(qxsessionsource_interfaceContext(source, QXSESSIONSOURCEVOSKEL_IID, &context));
-    ASSERT_OK(qxsessionsourcevoskel_setInternalDrelObject(static_cast<QXSESSIONSOURCEVOSKEL*>(context), &drel));
+    ASSERT_NO_FATAL_FAILURE(openWithThumbnailDecoder(input_.stream(), thumbnail_.stream(), session_));
     ASSERT_OK(orba_uthSetJpegDecodeMode(session_.get(), ORBA_DECODE_THUMBNAIL));
   }
 

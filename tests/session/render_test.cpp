@@ -334,20 +334,11 @@ TEST(Session, RefusesWhatIsOutOfRange) {
 }
 
 TEST(Session, ReducedRendersUseTheThumbnailWhenAskedTo) {
-  QXSESSIONSOURCE* source = nullptr;
   const Input jpeg(sceneAsJpeg(128, 64));
-  ASSERT_OK(qxsessionsourcevoskel_create(jpeg.stream(), &source));
-  OwnedSession session;
-  ASSERT_OK(xmif_createSessionFromSource(source, session.receive()));
-
   // Another picture, so that it shows which decoder served.
   const Input thumbnail(jpegOf(Editor(scene(32, 16, 7))));
-  QXSESSIONSOURCEVOSKEL_DREL drel{};
-  ASSERT_OK(voskel_createDecoder(thumbnail.stream(), nullptr, 1, &drel.thumbnailDecoder));
-  ASSERT_OK(voskel_prepareDecoder(drel.thumbnailDecoder, nullptr));
-  void* context = nullptr;
-  ASSERT_OK(qxsessionsource_interfaceContext(source, QXSESSIONSOURCEVOSKEL_IID, &context));
-  ASSERT_OK(qxsessionsourcevoskel_setInternalDrelObject(static_cast<QXSESSIONSOURCEVOSKEL*>(context), &drel));
+  OwnedSession session;
+  ASSERT_NO_FATAL_FAILURE(openWithThumbnailDecoder(jpeg.stream(), thumbnail.stream(), session));
 
   Picture small{32, 16};
   const QXBITMAP target = small.view(UTIL_COLORMODE_ARGB8888);

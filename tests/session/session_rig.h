@@ -34,6 +34,20 @@ class Editor {
   OwnedSession session_;
 };
 
+/// Opens `session` over a random-access JPEG source of `jpeg` whose source also holds a prepared decoder of
+/// `thumbnail`, which serves reduced renders in thumbnail mode.
+inline void openWithThumbnailDecoder(QXSTREAM* jpeg, QXSTREAM* thumbnail, OwnedSession& session) {
+  QXSESSIONSOURCE* source = nullptr;
+  ASSERT_OK(qxsessionsourcevoskel_create(jpeg, &source));
+  ASSERT_OK(xmif_createSessionFromSource(source, session.receive()));
+  QXSESSIONSOURCEVOSKEL_DREL drel{};
+  ASSERT_OK(voskel_createDecoder(thumbnail, nullptr, 1, &drel.thumbnailDecoder));
+  ASSERT_OK(voskel_prepareDecoder(drel.thumbnailDecoder, nullptr));
+  void* context = nullptr;
+  ASSERT_OK(qxsessionsource_interfaceContext(source, QXSESSIONSOURCEVOSKEL_IID, &context));
+  ASSERT_OK(qxsessionsourcevoskel_setInternalDrelObject(static_cast<QXSESSIONSOURCEVOSKEL*>(context), &drel));
+}
+
 /// An image record over a picture's pixels.
 struct ImageOver {
   ImageOver(Picture& picture, UTIL_COLORMODE mode)

@@ -61,13 +61,6 @@ SkipStep skipStepOf(const HUFFMAN_DECODER& decoder, uint32_t window) {
   return step.bits != 0 ? step : SkipStep{0, ZOLJPEG_BLOCK_SIZE};
 }
 
-/// The value of `size` magnitude bits.
-int16_t extended(uint32_t magnitude, uint32_t size) {
-  const uint32_t mask = (1u << size) - 1;
-  return static_cast<int16_t>(magnitude <= mask / 2 ? static_cast<int32_t>(magnitude) - static_cast<int32_t>(mask)
-                                                    : static_cast<int32_t>(magnitude));
-}
-
 /// The entry of `codes` for a pattern of `bits` bits, when the code ends within them.
 HuffmanCode codeWithin(const HUFFMAN_DECODER& decoder, uint32_t pattern, uint32_t bits) {
   const HuffmanCode code = decoder.codes[pattern << (HUFFMAN_DECODER::kCodeBits - bits)];
@@ -83,11 +76,11 @@ CodePair codePairOf(const HUFFMAN_DECODER& decoder, uint32_t pattern) {
   const uint32_t rest = (pattern << first.bits) & kAll;
   const HuffmanCode second = codeWithin(decoder, rest, kBits);
   if (second.bits == 0 || first.bits + second.bits > kBits) return pair;
-  const uint32_t size = std::bit_width(second.mask);
   const uint32_t magnitude = (rest >> (kBits - second.bits)) & second.mask;
   pair.secondBits = second.bits;
   pair.secondAdvance = second.advance;
-  pair.secondValue = extended(magnitude, size);
+  pair.secondValue =
+      static_cast<int16_t>(valueOfMagnitude(static_cast<int32_t>(magnitude), static_cast<int32_t>(second.mask)));
   return pair;
 }
 

@@ -86,14 +86,19 @@ inline HuffmanCode peekCode(const BitReader& bits, const HUFFMAN_DECODER& decode
   return huffman_continueFastDecodeSymbol(decoder, bits.peek(ZOLJPEG_MAX_CODE_LENGTH));
 }
 
-/// Reads the code that peekCode found, and gives the value of its magnitude bits. The next look-up does not wait for
-/// that arithmetic, so it costs less than a branch between short and long values would.
+/// The value of magnitude bits under `mask` (the bits of their size): those below half the mask stand for negatives.
+/// Worked without a branch, so that the next look-up does not wait for it.
+inline int32_t valueOfMagnitude(int32_t magnitude, int32_t mask) {
+  const int32_t isNegative = (2 * magnitude - mask) >> 31;
+  return magnitude - (mask & isNegative);
+}
+
+/// Reads the code that peekCode found, and gives the value of its magnitude bits.
 inline int32_t takeValue(BitReader& bits, HuffmanCode code) {
   const int32_t mask = code.mask;
   const auto magnitude = static_cast<int32_t>(bits.peekEndingAt(code.bits) & mask);
   bits.skip(code.bits);
-  const int32_t isNegative = (2 * magnitude - mask) >> 31;
-  return magnitude - (mask & isNegative);
+  return valueOfMagnitude(magnitude, mask);
 }
 
 }  // namespace fotoquel
