@@ -28,7 +28,10 @@ constexpr float kDarkerApart = 1.2f;
 constexpr int kFullWeight = 255;
 constexpr int kLowerHalfEnd = 126;    ///< The last level of the lower ramps.
 constexpr int kUpperHalfStart = 129;  ///< The first level of the upper ramps; full weight for the middle between.
-constexpr int kRampSlope = kFullWeight / 127;
+/// A ramp spans 127 levels and climbs 255 / 127 a level, truncated: 2, so that it stops 3 short of full weight.
+constexpr int kRampLevels = kLowerHalfEnd + 1;
+constexpr int kRampSlope = kFullWeight / kRampLevels;
+static_assert(kRampSlope == 2 && kRampLevels == kBins - kUpperHalfStart);
 
 /// Which exposure a pixel comes from, by rank.
 enum Label : uint8_t { kUseDarkest = 0x00, kUseMiddle = 0x40, kUseBrightest = 0x80 };
