@@ -27,6 +27,9 @@ struct Ayuv {
   friend constexpr bool operator==(const Ayuv&, const Ayuv&) = default;
 };
 
+/// Y, U and V, where a picture keeps them in planes of their own.
+inline constexpr int kYuvPlanes = 3;
+
 inline constexpr int kWorkingPixelBytes = 4;
 static_assert(sizeof(Argb) == kWorkingPixelBytes && sizeof(Ayuv) == kWorkingPixelBytes);
 
