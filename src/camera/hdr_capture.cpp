@@ -220,10 +220,26 @@ bool overlapsExposure(const uint8_t* buffer, UTIL_SIZE size) {
   });
 }
 
-/// Writes the fused picture into the buffer and its size into the request. The capture ends either way.
+/// Renders the fused picture into qvdOutputImage, which lies over the buffer unless the buffer holds an exposure, and
+/// gives its size.
 ///
-/// The fusion writes straight into the buffer unless the buffer holds an exposure; it allocates all that it needs
-/// and asks for every map before it writes, so a failed render leaves the buffer as it was.
+/// The fusion allocates all that it needs and asks for every map before it writes, so a failed render leaves the
+/// buffer as it was.
+ZOLERROR renderFusion(QXHDR2* hdr, unsigned char* buffer, const android::hdr_data_type& request, UTIL_SIZE& size) {
+  outputInBuffer = false;
+  ZOL_TRY(fullRenderSize(hdr, request, size));
+  const bool inBuffer = buffer != nullptr && !overlapsExposure(buffer, size);
+  ZOL_TRY(createResultImage(size.width, size.height, inBuffer ? buffer : nullptr, &qvdOutputImage));
+  outputInBuffer = inBuffer;
+  ZOL_TRY(setExtendedOptions(hdr));
+  const ZOLERROR result = qxhdr2_renderToImage(hdr, qvdOutputImage);
+  if (ZOL_FAILED(result)) {
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: render Raw failed, res: %d", result);
+  }
+  return result;
+}
+
+/// Writes the fused picture into the buffer and its size into the request. The capture ends either way.
 void renderFullPicture(android::QVD_PP& owner, unsigned char* buffer, android::hdr_data_type& request) {
   rawIndex = 0;
   if (beyondImageLimit(kQvdTag, "[HDR] @ handleHDRPicture: picture size", request.pictureWidth,
@@ -233,30 +249,19 @@ void renderFullPicture(android::QVD_PP& owner, unsigned char* buffer, android::h
   QXHDR2* const hdr = fusionOf(owner);
   if (hdr == nullptr) return;
   UTIL_SIZE size;
-  ZOLERROR result = fullRenderSize(hdr, request, size);
-  outputInBuffer = !ZOL_FAILED(result) && buffer != nullptr && !overlapsExposure(buffer, size);
-  if (!ZOL_FAILED(result)) {
-    result = createResultImage(size.width, size.height, outputInBuffer ? buffer : nullptr, &qvdOutputImage);
-  }
-  if (ZOL_FAILED(result)) outputInBuffer = false;
-  if (!ZOL_FAILED(result)) result = setExtendedOptions(hdr);
-  if (!ZOL_FAILED(result) && ZOL_FAILED(result = qxhdr2_renderToImage(hdr, qvdOutputImage))) {
-    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: render Raw failed, res: %d", result);
-  }
-  if (!ZOL_FAILED(result)) {
-    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: [KPI] after hdr render full image");
-    if (buffer != nullptr) {
-      if (!outputInBuffer) std::memcpy(buffer, qvdOutputImage->buffer->data, frameBytes(*qvdOutputImage));
-      if (propertyNumber("persist.camera.hdr.debug") != 0) {
-        // A dark bar in the chroma tells a debugging render.
-        uint8_t* const chroma = buffer + sizeProduct(size.width, size.height);
-        std::memset(chroma, 0, kDebugMarkBytes);
-        std::memset(chroma + size.width / 2, 0, kDebugMarkBytes);
-      }
-      request.outWidth = size.width;
-      request.outHeight = size.height;
-      pictureWritten = size;
+  if (ZOL_FAILED(renderFusion(hdr, buffer, request, size))) return releaseCapture();
+  __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: [KPI] after hdr render full image");
+  if (buffer != nullptr) {
+    if (!outputInBuffer) std::memcpy(buffer, qvdOutputImage->buffer->data, frameBytes(*qvdOutputImage));
+    if (propertyNumber("persist.camera.hdr.debug") != 0) {
+      // A dark bar in the chroma tells a debugging render.
+      uint8_t* const chroma = buffer + sizeProduct(size.width, size.height);
+      std::memset(chroma, 0, kDebugMarkBytes);
+      std::memset(chroma + size.width / 2, 0, kDebugMarkBytes);
     }
+    request.outWidth = size.width;
+    request.outHeight = size.height;
+    pictureWritten = size;
   }
   releaseCapture();
 }

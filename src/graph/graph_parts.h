@@ -70,8 +70,6 @@ constexpr uint8_t blendOver(int background, int sample, int alpha) {
   return static_cast<uint8_t>((sum + (sum >> 8)) >> 8);
 }
 
-inline constexpr int kYuvPlanes = 3;
-
 /// How far a column of a YUV422P block shifts down to that of one of its planes.
 constexpr int chromaShift(int plane) { return plane == 0 ? 0 : 1; }
 

@@ -27,19 +27,45 @@ struct Ayuv {
   friend constexpr bool operator==(const Ayuv&, const Ayuv&) = default;
 };
 
+/// Y, U and V, where a picture keeps them in planes of their own.
+inline constexpr int kYuvPlanes = 3;
+
 inline constexpr int kWorkingPixelBytes = 4;
 static_assert(sizeof(Argb) == kWorkingPixelBytes && sizeof(Ayuv) == kWorkingPixelBytes);
 
+/// The weights of the forward form, with sixteen fractional bits. Each lies within three units of its exact value,
+/// chosen so that luma's sum to one and chroma's to zero: a grey stays grey, and the word forms need only the
+/// distances of red and blue from green.
+struct ForwardForm {
+  static constexpr int kOne = 1 << 16;
+  static constexpr int kRedInLuma = 19595;    ///< 0.299
+  static constexpr int kGreenInLuma = 38470;  ///< 0.587
+  static constexpr int kBlueInLuma = 7471;    ///< 0.114
+  static constexpr int kRedInCb = -11056;     ///< -0.168736
+  static constexpr int kGreenInCb = -21712;   ///< -0.331264
+  static constexpr int kBlueInCb = kOne / 2;
+  static constexpr int kRedInCr = kOne / 2;
+  static constexpr int kGreenInCr = -27440;  ///< -0.418688
+  static constexpr int kBlueInCr = -5328;    ///< -0.081312
+  /// Just under a half, so that a result halfway between two levels goes to the lower one.
+  static constexpr int kRound = kOne / 2 - 1;
+};
+static_assert(ForwardForm::kRedInLuma + ForwardForm::kGreenInLuma + ForwardForm::kBlueInLuma == ForwardForm::kOne);
+static_assert(ForwardForm::kRedInCb + ForwardForm::kGreenInCb + ForwardForm::kBlueInCb == 0);
+static_assert(ForwardForm::kRedInCr + ForwardForm::kGreenInCr + ForwardForm::kBlueInCr == 0);
+
 constexpr uint8_t lumaOf(int r, int g, int b) {
-  return static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32767) >> 16);
+  using F = ForwardForm;
+  return static_cast<uint8_t>((F::kRedInLuma * r + F::kGreenInLuma * g + F::kBlueInLuma * b + F::kRound) >> 16);
 }
 
 /// The forward form. Its results always lie in 0..255.
 constexpr Ayuv toAyuv(Argb c) {
-  constexpr int kCentreAndRound = (kNeutralChroma << 16) + 32767;
+  using F = ForwardForm;
+  constexpr int kCentreAndRound = kNeutralChroma * F::kOne + F::kRound;
   return {c.a, lumaOf(c.r, c.g, c.b),
-          static_cast<uint8_t>((-11056 * c.r - 21712 * c.g + 32768 * c.b + kCentreAndRound) >> 16),
-          static_cast<uint8_t>((32768 * c.r - 27440 * c.g - 5328 * c.b + kCentreAndRound) >> 16)};
+          static_cast<uint8_t>((F::kRedInCb * c.r + F::kGreenInCb * c.g + F::kBlueInCb * c.b + kCentreAndRound) >> 16),
+          static_cast<uint8_t>((F::kRedInCr * c.r + F::kGreenInCr * c.g + F::kBlueInCr * c.b + kCentreAndRound) >> 16)};
 }
 
 // An inverse form gives what centred chroma adds to luma in each channel.

@@ -33,8 +33,10 @@ struct IMAGESCANPROC {
 
 IMAGESCANPROC& processorOf(void* context) { return *static_cast<IMAGESCANPROC*>(context); }
 
-constexpr uint8_t kRgbGray = 128;
-constexpr uint8_t kYuvGray = 127;
+// Mid grey lies between two levels. RGB of eight bits takes the upper one; luma the lower, and so does RGB565, whose
+// word 0x7BEF is the nearest to it below.
+constexpr uint8_t kUpperMidGray = 128;
+constexpr uint8_t kLowerMidGray = 127;
 
 template <class Layout, uint8_t Level>
 void fillGray(const QXBITMAP& target, int top) {
@@ -56,27 +58,27 @@ struct InterleavedTarget {
 
 constexpr InterleavedTarget kInterleavedTargets[] = {
     {UTIL_COLORMODE_ARGB8888,
-     fillGray<Argb8888, kRgbGray>,
+     fillGray<Argb8888, kUpperMidGray>,
      {pixconv_YUV420PToARGB8888, pixconv_YUV422PToARGB8888, pixconv_YUV444PToARGB8888, pixconv_AYUV4444ToARGB8888},
      {pixconv_YUV420PToARGB8888_scaled, pixconv_YUV422PToARGB8888_scaled, pixconv_YUV444PToARGB8888_scaled,
       pixconv_AYUV4444ToARGB8888_scaled}},
     {UTIL_COLORMODE_BGRA8888,
-     fillGray<Bgra8888, kRgbGray>,
+     fillGray<Bgra8888, kUpperMidGray>,
      {pixconv_YUV420PToBGRA8888, pixconv_YUV422PToBGRA8888, pixconv_YUV444PToBGRA8888, pixconv_AYUV4444ToBGRA8888},
      {pixconv_YUV420PToBGRA8888_scaled, pixconv_YUV422PToBGRA8888_scaled, pixconv_YUV444PToBGRA8888_scaled,
       pixconv_AYUV4444ToBGRA8888_scaled}},
     {UTIL_COLORMODE_RGBA8888,
-     fillGray<Rgba8888, kRgbGray>,
+     fillGray<Rgba8888, kUpperMidGray>,
      {pixconv_YUV420PToRGBA8888, pixconv_YUV422PToRGBA8888, pixconv_YUV444PToRGBA8888, pixconv_AYUV4444ToRGBA8888},
      {pixconv_YUV420PToRGBA8888_scaled, pixconv_YUV422PToRGBA8888_scaled, pixconv_YUV444PToRGBA8888_scaled,
       pixconv_AYUV4444ToRGBA8888_scaled}},
     {UTIL_COLORMODE_AYUV4444,
-     fillGray<Ayuv4444, kYuvGray>,
+     fillGray<Ayuv4444, kLowerMidGray>,
      {pixconv_YUV420PToAYUV4444, pixconv_YUV422PToAYUV4444, pixconv_YUV444PToAYUV4444, pixconv_AYUV4444ToAYUV4444},
      {pixconv_YUV420PToAYUV4444_scaled, pixconv_YUV422PToAYUV4444_scaled, pixconv_YUV444PToAYUV4444_scaled,
       pixconv_AYUV4444ToAYUV4444_scaled}},
     {UTIL_COLORMODE_RGB565,
-     fillGray<Rgb565, kYuvGray>,
+     fillGray<Rgb565, kLowerMidGray>,
      {pixconv_YUV420PToRGB565FD, pixconv_YUV422PToRGB565FD, pixconv_YUV444PToRGB565FD, pixconv_AYUV4444ToRGB565FD},
      {pixconv_YUV420PToRGB565FD_scaled, pixconv_YUV422PToRGB565FD_scaled, pixconv_YUV444PToRGB565FD_scaled,
       pixconv_AYUV4444ToRGB565FD_scaled}},
@@ -273,7 +275,7 @@ ZOLERROR imagescanproc_finishYUV420P(void* context) {
   const Yuv420PTarget target(processor.target);
   const int width = processor.target.width;
   for (int y = processor.nextRow; y < processor.target.height; ++y) {
-    std::fill_n(target(y).lumaRow, width, kYuvGray);
+    std::fill_n(target(y).lumaRow, width, kLowerMidGray);
     if (y % 2 != 0) continue;
     std::fill_n(target(y).uRow, divideUp(width, 2), kNeutralChroma);
     std::fill_n(target(y).vRow, divideUp(width, 2), kNeutralChroma);

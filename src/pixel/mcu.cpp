@@ -3,13 +3,13 @@
 #include <cstddef>
 
 #include "pixel/runs.h"
+#include "pixel/sampling_factors.h"
 
 using namespace fotoquel;
 using namespace fotoquel::simd;
 
 namespace {
 
-constexpr int kBlockSide = 8;
 constexpr int kBlockSamples = kBlockSide * kBlockSide;
 
 // An MCU is 16 or 8 pixels wide, so a run is one row of it or two.

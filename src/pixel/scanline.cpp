@@ -5,6 +5,7 @@
 #include "fotoquel/foundation/fixed_math.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/plane.h"
+#include "pixel/color_forms.h"
 #include "pixel/convert.h"
 #include "pixel/sampling_factors.h"
 
@@ -13,8 +14,6 @@ using namespace fotoquel;
 namespace {
 
 constexpr uint32_t kAlignment = 16;
-constexpr uint32_t kBlockSide = 8;
-constexpr uint32_t kYuvPlanes = 3;
 
 /// The public record may come to show another band's planes, so ownership is kept apart from it.
 struct Band : ZOLSCANLINE {
@@ -135,7 +134,7 @@ void zolscanline_destroy(ZOLSCANLINE* band) { destroy(static_cast<Band*>(band));
 void zolscanline_copyScanlineToImage_yuvp_ayuv4444(const QXBITMAP* band, const ZOLSCANLINE_SAMPLING* sampling,
                                                    const QXBITMAP* target) {
   const auto width = static_cast<uint32_t>(band->width);
-  const uint32_t planes = std::min(sampling->componentCount, kYuvPlanes);
+  const uint32_t planes = std::min(sampling->componentCount, uint32_t{kYuvPlanes});
   // Luma nearly always has full resolution, and then goes in together with the constant channels.
   const bool fullLuma = planes > 0 && sampling->horizontalDivisor[0] == 1;
   for (int y = 0; y < band->height; ++y) {

@@ -50,12 +50,12 @@ U8x32 ayuvOfWords(U8x32 words) {
     return simd::as<I16x16>(I32x8{} +
                             static_cast<int32_t>(uint32_t{uint16_t(ofRedLead)} | uint32_t{uint16_t(ofBlueLead)} << 16));
   };
-  // 19595 R + 38470 G + 7471 B = 65536 G - 19595 (G - R) - 7471 (G - B), and so on.
-  constexpr int32_t kRound = 32767;
-  constexpr int32_t kCentreAndRound = (kNeutralChroma << 16) + kRound;
-  const I32x8 luma = simd::avx2::multiplyAddPairs(leads, weights(-19595, -7471)) + kRound + greens;
-  const I32x8 cb = simd::avx2::multiplyAddPairs(leads, weights(11056, -32768)) + kCentreAndRound;
-  const I32x8 cr = simd::avx2::multiplyAddPairs(leads, weights(-32768, 5328)) + kCentreAndRound;
+  // With weights r, g and b of sum s: r R + g G + b B = s G - r (G - R) - b (G - B), where s is one or zero.
+  using F = ForwardForm;
+  constexpr int32_t kCentreAndRound = kNeutralChroma * F::kOne + F::kRound;
+  const I32x8 luma = simd::avx2::multiplyAddPairs(leads, weights(-F::kRedInLuma, -F::kBlueInLuma)) + F::kRound + greens;
+  const I32x8 cb = simd::avx2::multiplyAddPairs(leads, weights(-F::kRedInCb, -F::kBlueInCb)) + kCentreAndRound;
+  const I32x8 cr = simd::avx2::multiplyAddPairs(leads, weights(-F::kRedInCr, -F::kBlueInCr)) + kCentreAndRound;
   // Each picks only what it must and leaves the other bytes where they are, which spares a shuffle or two.
   const U8x32 alphaAndLuma =
       pickBytes<[](int i) { return i % 4 == 0 ? i + Layout::kOffsets[0] : kZero + (i % 4 == 1 ? i + 1 : i); }>(

@@ -40,14 +40,17 @@ inline void storeWordLanes(uint8_t* pixels, const WordLanes& lanes) {
 }
 
 /// toAyuv() without alpha, in 16-bit lanes, bit for bit. Its weights sum to one for luma and to zero for chroma, so
-/// each result needs only the distances of red and blue from green.
+/// each result needs only the distances of red and blue from green; and blue's weight in Cb and red's in Cr are a
+/// half, so that chroma is half of one distance less a Q15 share of the other.
 inline std::array<simd::I16x8, 3> toYuvLanes(simd::I16x8 red, simd::I16x8 green, simd::I16x8 blue) {
   using namespace simd;
-  constexpr int16_t kRedInLuma = 19595;
-  constexpr int16_t kBlueInLuma = 7471;
-  constexpr int16_t kRedInCb = 11056;
-  constexpr int16_t kBlueInCr = 5328;
-  constexpr uint16_t kHalf = 32768;
+  using F = ForwardForm;
+  constexpr uint16_t kHalf = F::kOne / 2;
+  static_assert(F::kBlueInCb == kHalf && F::kRedInCr == kHalf);
+  constexpr int16_t kRedInLuma = F::kRedInLuma;
+  constexpr int16_t kBlueInLuma = F::kBlueInLuma;
+  constexpr int16_t kRedOutOfCb = -F::kRedInCb;
+  constexpr int16_t kBlueOutOfCr = -F::kBlueInCr;
   const I16x8 redLead = red - green;
   const I16x8 blueLead = blue - green;
 
@@ -56,8 +59,8 @@ inline std::array<simd::I16x8, 3> toYuvLanes(simd::I16x8 red, simd::I16x8 green,
   // A comparison that holds is -1: one for the carry of the fractions, and one for rounding their sum.
   const I16x8 luma = green + multiplyHigh(redLead, I16x8{} + kRedInLuma) +
                      multiplyHigh(blueLead, I16x8{} + kBlueInLuma) - (fraction < redFraction) - (fraction > kHalf);
-  return {luma, ((blueLead - scaleQ15<kRedInCb>(redLead)) >> 1) + kNeutralChroma,
-          ((redLead - scaleQ15<kBlueInCr>(blueLead)) >> 1) + kNeutralChroma};
+  return {luma, ((blueLead - scaleQ15<kRedOutOfCb>(redLead)) >> 1) + kNeutralChroma,
+          ((redLead - scaleQ15<kBlueOutOfCr>(blueLead)) >> 1) + kNeutralChroma};
 }
 
 }  // namespace fotoquel

@@ -94,30 +94,30 @@ ExposureFusion::ExposureFusion(std::span<const YuvPlanes<const uint8_t>> exposur
     : exposures_(exposures),
       result_(result),
       size_{result[kLuma].width, result[kLuma].height},
-      count_(levelCountOf(result[kLuma])),
-      ghostLevels_(hasGhosts && count_ > 0 ? std::clamp<uint32_t>(textureLevels, 1, count_) : 0),
+      levelCount_(levelCountOf(result[kLuma])),
+      ghostLevels_(hasGhosts && levelCount_ > 0 ? std::clamp<uint32_t>(textureLevels, 1, levelCount_) : 0),
       finestBytes_(static_cast<size_t>(divideUp(size_.width, kPixelsAByte))) {}
 
 ZOLERROR ExposureFusion::allocateWeights() {
   if (!canFuse(exposures_, result_)) return ZOLERR_BAD_ARGUMENT;
   ZOL_TRY(layers_.allocate(exposures_.size()));
   for (Layer& layer : layers_) {
-    ZOL_TRY(layer.weights.allocate(size_, count_));
+    ZOL_TRY(layer.weights.allocate(size_, levelCount_));
     ZOL_TRY(layer.finest.allocate(sizeProduct(finestBytes_, size_.height)));
   }
   return mapRows_.allocate(sizeProduct(size_.width, kMapRows));
 }
 
 void ExposureFusion::takeWeights(size_t exposure, Plane<const uint8_t> weights) {
-  takeMap(exposure, ghostLevels_ < count_ ? count_ : 0, ghostLevels_ == 0, [&](int y) { return weights.row(y); });
+  takeMap(exposure, Map::kWeights, [&](int y) { return weights.row(y); });
 }
 
 void ExposureFusion::takeGhosts(size_t exposure, Plane<const uint8_t> ghosts) {
-  takeMap(exposure, ghostLevels_, true, [&](int y) { return ghosts.row(y); });
+  takeMap(exposure, Map::kGhosts, [&](int y) { return ghosts.row(y); });
 }
 
 ZOLERROR ExposureFusion::allocateRest() {
-  for (Layer& layer : layers_) ZOL_TRY(layer.pixels.allocate(size_, count_));
+  for (Layer& layer : layers_) ZOL_TRY(layer.pixels.allocate(size_, levelCount_));
   bool reducesWholeBase = false;
   for (size_t plane = 0; plane < kPlaneCount; ++plane) {
     const bool spaced = std::ranges::any_of(exposures_, [&](const auto& planes) { return !planes[plane].isTight(); });
@@ -129,17 +129,21 @@ ZOLERROR ExposureFusion::allocateRest() {
   ZOL_TRY(sum_.allocate(size_.width));
   ZOL_TRY(weightSum_.allocate(size_.width));
   ZOL_TRY(resampler_.allocate(size_.width, kFusionKernels));
-  return collapser_.allocate(size_, count_, kFusionKernels);
+  return collapser_.allocate(size_, levelCount_, kFusionKernels);
 }
 
 void ExposureFusion::fuse() {
   for (size_t plane = 0; plane < kPlaneCount; ++plane) fusePlane(plane);
 }
 
-/// Fills levels 1 to `count` - 1 of an exposure's weights from a map whose rows `fetch(y)` gives, and keeps what the
-/// finest level needs of it when it serves there.
+/// Fills the levels of an exposure's weights that `map` serves from its rows, which `fetch(y)` gives, and keeps what
+/// the finest level needs of it when it serves there. The weights fill every level unless the ghosts take all of
+/// them, and the ghosts then fill the first ghostLevels_ anew, the finest among them.
 template <class Fetch>
-void ExposureFusion::takeMap(size_t exposure, int count, bool isFinest, Fetch fetch) {
+void ExposureFusion::takeMap(size_t exposure, Map map, Fetch fetch) {
+  const bool isGhosts = map == Map::kGhosts;
+  const int count = isGhosts ? ghostLevels_ : ghostLevels_ < levelCount_ ? levelCount_ : 0;
+  const bool isFinest = isGhosts || ghostLevels_ == 0;
   const auto next = [&](int y) -> const uint8_t* {
     if (y >= size_.height) return nullptr;
     const uint8_t* row = fetch(y);
@@ -243,15 +247,15 @@ ZOLERROR fuseExposures(std::span<const YuvPlanes<const uint8_t>> exposures, cons
   if (maps.weight == nullptr) return ZOLERR_BAD_ARGUMENT;
   ExposureFusion fusion(exposures, result, maps.ghost != nullptr, maps.textureLevels);
   ZOL_TRY(fusion.allocateWeights());
-  const auto take = [&](FusionMaps::WriteRow writeRow, size_t exposure, int count, bool isFinest) {
-    fusion.takeMap(exposure, count, isFinest, [&](int y) {
+  const auto take = [&](ExposureFusion::Map map, FusionMaps::WriteRow writeRow, size_t exposure) {
+    fusion.takeMap(exposure, map, [&](int y) {
       writeRow(maps.context, exposure, y, fusion.mapRow(y));
       return fusion.mapRow(y);
     });
   };
   for (size_t exposure = 0; exposure < exposures.size(); ++exposure) {
-    take(maps.weight, exposure, fusion.ghostLevels_ < fusion.count_ ? fusion.count_ : 0, maps.ghost == nullptr);
-    if (maps.ghost != nullptr) take(maps.ghost, exposure, fusion.ghostLevels_, true);
+    take(ExposureFusion::Map::kWeights, maps.weight, exposure);
+    if (maps.ghost != nullptr) take(ExposureFusion::Map::kGhosts, maps.ghost, exposure);
   }
   ZOL_TRY(fusion.allocateRest());
   fusion.fuse();

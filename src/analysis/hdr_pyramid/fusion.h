@@ -95,11 +95,14 @@ class ExposureFusion {
     Levels gaussian;
   };
 
+  /// The two maps of an exposure. Ghosts, where there are any, take the weights' place on the finest levels.
+  enum class Map { kWeights, kGhosts };
+
   friend ZOLERROR fuseExposures(std::span<const YuvPlanes<const uint8_t>>, const FusionMaps&,
                                 const YuvPlanes<uint8_t>&);
 
   template <class Fetch>
-  void takeMap(size_t exposure, int count, bool isFinest, Fetch fetch);
+  void takeMap(size_t exposure, Map map, Fetch fetch);
   void keepFinest(size_t exposure, int y, const uint8_t* row);
   uint8_t* mapRow(int y) const;
   const uint8_t* weightRow(size_t exposure, int level, int y) const;
@@ -111,7 +114,7 @@ class ExposureFusion {
   std::span<const YuvPlanes<const uint8_t>> exposures_;
   YuvPlanes<uint8_t> result_;
   UTIL_SIZE size_;
-  int count_;
+  int levelCount_;  ///< Of the luma's pyramid, which the weights share.
   int ghostLevels_;
   size_t finestBytes_;  ///< Of a row of Layer::finest.
   OwnedArray<Layer> layers_;

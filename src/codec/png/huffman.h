@@ -9,22 +9,25 @@
 namespace fotoquel::png {
 
 /// Reads bits from the low end of each byte. It loads whole words, so it looks up to kOverread bytes ahead. A refill
-/// leaves all 64 bits of the buffer holding data, so that after n bits have been dropped since, 64 - n bits can be
-/// looked at, more than are counted.
+/// leaves all kBufferBits of the buffer holding data, so that after n bits have been dropped since, kBufferBits - n
+/// bits can be looked at, more than are counted.
 class DeflateBitReader {
  public:
   static constexpr size_t kOverread = 16;
+  static constexpr unsigned kBufferBits = 64;
+  /// The fewest bits counted after a refill, which takes whole bytes alone.
+  static constexpr unsigned kRefilledBits = kBufferBits - 8;
 
   DeflateBitReader(const uint8_t* data, size_t bitPosition) : data_(data), next_(data + bitPosition / 8) {
     refill();
     drop(bitPosition % 8);
   }
 
-  /// Makes at least 56 bits available.
+  /// Makes at least kRefilledBits available.
   void refill() {
     bits_ |= loadLittle<uint64_t>(next_) << count_;
-    next_ += (63 - count_) / 8;
-    count_ |= 56;
+    next_ += (kBufferBits - 1 - count_) / 8;
+    count_ |= kRefilledBits;  // The whole bytes taken bring it to kRefilledBits + count_ % 8.
   }
 
   uint32_t peek() const { return static_cast<uint32_t>(bits_); }

@@ -42,6 +42,30 @@ constexpr auto kDistanceMeanings = [] {
   return meanings;
 }();
 
+/// The bits that a code of these meanings and its extra bits take at most.
+template <size_t kSymbols>
+constexpr unsigned longestCode(const std::array<Symbol, kSymbols>& meanings) {
+  unsigned extraBits = 0;
+  for (const Symbol& meaning : meanings) extraBits = std::max(extraBits, meaning.extraBits());
+  return kMaxCodeLength + extraBits;
+}
+
+// The bit budget of a round of the symbol loop. The root of a code is looked at before the refill that its decoding
+// overlaps, so as many bits as the root takes must still be in the buffer then.
+constexpr unsigned kLiteralCodeBits = kMaxCodeLength;
+constexpr unsigned kLengthCodeBits = longestCode(kLengthMeanings);
+constexpr unsigned kDistanceCodeBits = longestCode(kDistanceMeanings);
+/// What a round drops between its first refill and a distance: two literals and a length at most.
+constexpr unsigned kBitsBeforeDistance = 2 * kLiteralCodeBits + kLengthCodeBits;
+/// What a round drops after its last refill: three literals, or a distance after the refill of its own.
+constexpr unsigned kBitsOfRoundEnd = std::max(3 * kLiteralCodeBits, kDistanceCodeBits);
+static_assert(kBitsBeforeDistance <= DeflateBitReader::kRefilledBits, "one refill serves the codes up to a distance");
+static_assert(kBitsBeforeDistance + Inflater::kDistanceRootBits <= DeflateBitReader::kBufferBits,
+              "the root of the distance code is at hand before its refill");
+static_assert(kDistanceCodeBits <= DeflateBitReader::kRefilledBits, "the distance's refill serves it");
+static_assert(kBitsOfRoundEnd + Inflater::kLengthRootBits <= DeflateBitReader::kBufferBits,
+              "the root of the next round's first code is at hand before its refill");
+
 // The code in which a dynamic block sends the lengths of its two codes.
 constexpr std::array<uint8_t, 19> kHeaderCodeOrder{16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 constexpr uint32_t kRepeatPrevious = 16;
@@ -243,9 +267,7 @@ ZOLERROR Inflater::decodeSymbols(size_t limit) {
       bits = reader.peek();
       symbol = lengthCodes_.decodeOne(reader);
     } else {
-      // A round drops at most 45 bits after its last refill, three codes or a distance's code and extra bits, so
-      // the root bits of the next one's first code are at hand before its refill. One refill covers three codes
-      // and a length's extra bits.
+      // One refill for the codes up to a distance, as the budget above allows.
       symbol = lengthCodes_.refillAndDecode(reader, bits);
       if (symbol.is(Symbol::kLiteral)) {
         out = putLiterals(out, symbol);
@@ -268,7 +290,6 @@ ZOLERROR Inflater::decodeSymbols(size_t limit) {
       break;
     }
     const size_t length = symbol.rangeValue(bits);
-    // At most 50 bits have been dropped since the refill, which leaves the root's 8 of the distance code.
     symbol = distanceCodes_.refillAndDecode(reader, bits);
     const size_t distance = symbol.rangeValue(bits);
     if (!symbol.is(Symbol::kRange) || distance > static_cast<size_t>(out - window_.data())) {

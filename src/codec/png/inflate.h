@@ -17,6 +17,9 @@ class Inflater {
 
   static constexpr size_t kLengthSymbols = 288;
   static constexpr size_t kDistanceSymbols = 32;
+  /// The bits that the root of each code's table looks at.
+  static constexpr unsigned kLengthRootBits = 11;
+  static constexpr unsigned kDistanceRootBits = 8;
 
  private:
   enum class Stage { kZlibHeader, kBlockHeader, kStored, kCoded };
@@ -47,8 +50,8 @@ class Inflater {
   size_t delivered_ = 0;  ///< In the window, as is `produced_`.
   size_t produced_ = 0;
 
-  CodeTable<11, kLengthSymbols> lengthCodes_;
-  CodeTable<8, kDistanceSymbols> distanceCodes_;
+  CodeTable<kLengthRootBits, kLengthSymbols> lengthCodes_;
+  CodeTable<kDistanceRootBits, kDistanceSymbols> distanceCodes_;
   std::array<uint8_t, kWindowSize + kWindowMargin> window_;
 };
 

@@ -16,6 +16,15 @@ using simd::U8x16;
 /// The bytes that a vector takes from a row: the samples of one pixel of any size, and those that follow.
 constexpr size_t kLoaded = sizeof(uint64_t);
 
+/// Sizes of pixel in bytes, for which the vector forms are made.
+template <size_t... kSizes>
+struct PixelSizes {
+  static constexpr bool has(size_t size) { return (... || (size == kSizes)); }
+};
+
+/// Every size of pixel that PNG has: one to four samples of one byte or of two, and a byte for fewer bits.
+using PngPixelSizes = PixelSizes<1, 2, 3, 4, 6, 8>;
+
 /// T is a sample or a vector of them.
 template <FilterType kType, class T>
 T predict(T left, T above, T corner) {
@@ -164,8 +173,8 @@ size_t unfilterPaethPair(const uint8_t* upperResiduals, std::span<uint8_t> upper
 }
 
 template <size_t... kDistances>
-size_t unfilterPaethPairOfAny(const uint8_t* upperResiduals, std::span<uint8_t> upper, const uint8_t* lowerResiduals,
-                              uint8_t* lower, const uint8_t* above, size_t distance) {
+size_t unfilterPaethPairOfAny(PixelSizes<kDistances...>, const uint8_t* upperResiduals, std::span<uint8_t> upper,
+                              const uint8_t* lowerResiduals, uint8_t* lower, const uint8_t* above, size_t distance) {
   return runWithAvx2([=] {
     return (... + (distance == kDistances
                        ? unfilterPaethPair<kDistances>(upperResiduals, upper, lowerResiduals, lower, above)
@@ -176,7 +185,8 @@ size_t unfilterPaethPairOfAny(const uint8_t* upperResiduals, std::span<uint8_t> 
 #endif
 
 template <FilterType kType, size_t... kDistances>
-size_t unfilterPixelsOfAny(const uint8_t* residuals, std::span<uint8_t> out, const uint8_t* above, size_t distance) {
+size_t unfilterPixelsOfAny(PixelSizes<kDistances...>, const uint8_t* residuals, std::span<uint8_t> out,
+                           const uint8_t* above, size_t distance) {
   return withBestVectors([=] {
     return (... +
             (distance == kDistances ? unfilterPixels<kType, kDistances>(residuals, out.data(), above, out.size()) : 0));
@@ -186,7 +196,7 @@ size_t unfilterPixelsOfAny(const uint8_t* residuals, std::span<uint8_t> out, con
 template <FilterType kType>
 void unfilter(const uint8_t* residuals, std::span<uint8_t> out, const uint8_t* above, size_t distance) {
   const size_t done =
-      above != nullptr ? unfilterPixelsOfAny<kType, 1, 2, 3, 4, 6, 8>(residuals, out, above, distance) : 0;
+      above != nullptr ? unfilterPixelsOfAny<kType>(PngPixelSizes{}, residuals, out, above, distance) : 0;
   unfilterBytes<kType>(residuals, out, above, distance, done);
 }
 
@@ -200,11 +210,9 @@ ZOLERROR unfilterPaethRows(const uint8_t* upperResiduals, std::span<uint8_t> upp
                            uint8_t* lower, const uint8_t* above, size_t distance) {
   const std::span lowerOut(lower, upper.size());
 #ifdef FOTOQUEL_PAETH_ROW_PAIRS
-  // Every size of pixel that PNG has.
-  const bool known = distance == 1 || distance == 2 || distance == 3 || distance == 4 || distance == 6 || distance == 8;
-  if (above != nullptr && known && cpuHasAvx2()) {
+  if (above != nullptr && PngPixelSizes::has(distance) && cpuHasAvx2()) {
     const size_t done =
-        unfilterPaethPairOfAny<1, 2, 3, 4, 6, 8>(upperResiduals, upper, lowerResiduals, lower, above, distance);
+        unfilterPaethPairOfAny(PngPixelSizes{}, upperResiduals, upper, lowerResiduals, lower, above, distance);
     unfilterBytes<kPaeth>(lowerResiduals, lowerOut, upper.data(), distance, done);
     return ZOLERR_OK;
   }

@@ -9,12 +9,12 @@
 #include "foundation/support/cpu.h"
 #include "foundation/support/handles.h"
 #include "hdr/fusion/weighting.h"
+#include "hdr/source_counts.h"
 
 using namespace fotoquel;
 
 namespace {
 
-constexpr uint32_t kSources = 3;
 constexpr int kBins = 256;
 constexpr int kSampleStep = 4;  ///< Histograms count every fourth column of every fourth row.
 constexpr int kBright = 230;    ///< Above this the middle exposure counts as blown out.
@@ -28,18 +28,21 @@ constexpr float kDarkerApart = 1.2f;
 constexpr int kFullWeight = 255;
 constexpr int kLowerHalfEnd = 126;    ///< The last level of the lower ramps.
 constexpr int kUpperHalfStart = 129;  ///< The first level of the upper ramps; full weight for the middle between.
-constexpr int kRampSlope = kFullWeight / 127;
+/// A ramp spans 127 levels and climbs 255 / 127 a level, truncated: 2, so that it stops 3 short of full weight.
+constexpr int kRampLevels = kLowerHalfEnd + 1;
+constexpr int kRampSlope = kFullWeight / kRampLevels;
+static_assert(kRampSlope == 2 && kRampLevels == kBins - kUpperHalfStart);
 
 /// Which exposure a pixel comes from, by rank.
 enum Label : uint8_t { kUseDarkest = 0x00, kUseMiddle = 0x40, kUseBrightest = 0x80 };
-constexpr std::array<uint8_t, kSources> kLabelOfRank{kUseDarkest, kUseMiddle, kUseBrightest};
+constexpr std::array<uint8_t, kContextSources> kLabelOfRank{kUseDarkest, kUseMiddle, kUseBrightest};
 
 struct HDR2_CONTEXT {
-  std::array<Histogram, kSources> histograms{};
-  std::array<uint32_t, kSources> ranks{};
+  std::array<Histogram, kContextSources> histograms{};
+  std::array<uint32_t, kContextSources> ranks{};
   OwnedBitmap labels;  ///< One Label a pixel, of view 0's size.
   const QXIMAGEMERGE_VIEW* middle = nullptr;
-  std::array<std::array<uint8_t, kBins>, kSources> weights{};  ///< By the middle exposure's luma.
+  std::array<std::array<uint8_t, kBins>, kContextSources> weights{};  ///< By the middle exposure's luma.
 };
 
 /// The exposures in the order of their median luma, and the one closest to mid grey.
@@ -76,7 +79,8 @@ struct Lumas {
 
 /// Labels columns `begin` to `end` of a row by `rule(lumas)`.
 template <class Rule>
-void labelColumns(const std::array<const uint8_t*, kSources>& rows, int begin, int end, uint8_t* label, Rule rule) {
+void labelColumns(const std::array<const uint8_t*, kContextSources>& rows, int begin, int end, uint8_t* label,
+                  Rule rule) {
   withBestVectors([=] {
     const auto [yd, ym, yb] = rows;
     uint8_t* __restrict out = label;
@@ -133,7 +137,7 @@ void labelPixels(const Order& order, const QXIMAGEMERGE_VIEW* views, int tMD, in
 }
 
 /// The weights of the unlinear light model, by how far the outer exposures lie from the middle one.
-void fillWeights(const Order& order, const std::array<int, kSources>& medians, HDR2_CONTEXT& context) {
+void fillWeights(const Order& order, const std::array<int, kContextSources>& medians, HDR2_CONTEXT& context) {
   const float q1 = static_cast<float>(medians[order.middle]) / static_cast<float>(medians[order.bright]);
   const float q2 = static_cast<float>(medians[order.middle]) / static_cast<float>(medians[order.dark]);
   auto& dark = context.weights[order.dark];
@@ -158,25 +162,25 @@ void fillWeights(const Order& order, const std::array<int, kSources>& medians, H
   }
 }
 
-Order orderOf(const std::array<int, kSources>& medians) {
+Order orderOf(const std::array<int, kContextSources>& medians) {
   Order order{};
-  for (uint32_t index = 1; index < kSources; ++index) {
+  for (uint32_t index = 1; index < kContextSources; ++index) {
     if (medians[index] < medians[order.dark]) order.dark = index;
     if (medians[index] > medians[order.bright]) order.bright = index;
     if (std::abs(medians[index] - 128) < std::abs(medians[order.best] - 128)) order.best = index;
   }
-  order.middle = kSources - order.dark - order.bright;
+  order.middle = kContextSources - order.dark - order.bright;
   return order;
 }
 
 bool sameSize(const QXIMAGEMERGE_VIEW* views) {
-  return std::all_of(views + 1, views + kSources, [&](const QXIMAGEMERGE_VIEW& view) {
+  return std::all_of(views + 1, views + kContextSources, [&](const QXIMAGEMERGE_VIEW& view) {
     return view.width == views[0].width && view.height == views[0].height;
   });
 }
 
 HDR2_CONTEXT* contextOf(void* context, uint32_t index) {
-  return index < kSources ? static_cast<HDR2_CONTEXT*>(context) : nullptr;
+  return index < kContextSources ? static_cast<HDR2_CONTEXT*>(context) : nullptr;
 }
 
 }  // namespace
@@ -197,8 +201,8 @@ ZOLERROR hdr2_createContext(void** out, const QXIMAGEMERGE_VIEW* views) {
   if (!context) return ZOLERR_NO_MEMORY;
   ZOL_TRY(qxbitmap_create(views[0].width, views[0].height, UTIL_COLORMODE_GRAY8, context->labels.receive()));
 
-  std::array<int, kSources> medians{};
-  for (uint32_t index = 0; index < kSources; ++index) {
+  std::array<int, kContextSources> medians{};
+  for (uint32_t index = 0; index < kContextSources; ++index) {
     context->histograms[index] = sampledHistogram(lumaOf(views[index]));
     medians[index] = medianOf(context->histograms[index], lumaOf(views[index]));
   }

@@ -2,6 +2,7 @@
 #include "fotoquel/hdr/hdr_fusion.h"
 #include "fotoquel/hdr/image_merge.h"
 #include "foundation/support/owned.h"
+#include "hdr/source_counts.h"
 
 using namespace fotoquel;
 
@@ -12,7 +13,6 @@ struct QXHDR2 {
 namespace {
 
 constexpr uint32_t kMaxTextureLevels = 9;
-constexpr uint32_t kFusedSources = 3;
 
 /// Fewer than three exposures are blended through the linear pair mask.
 ZOLERROR chooseTableForCount(QXHDR2* hdr) {

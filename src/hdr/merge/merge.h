@@ -8,6 +8,7 @@
 #include "fotoquel/hdr/image_merge.h"
 #include "fotoquel/session/render.h"
 #include "foundation/support/handles.h"
+#include "hdr/source_counts.h"
 #include "session/handles.h"
 
 namespace fotoquel {
@@ -16,9 +17,6 @@ namespace fotoquel {
 constexpr bool isMergeColorMode(UTIL_COLORMODE mode) {
   return mode == UTIL_COLORMODE_YUV420SP || mode == UTIL_COLORMODE_YVU420SP || mode == UTIL_COLORMODE_YUV420P;
 }
-
-/// Three sources and more are fused in a pyramid; two are blended through one mask.
-inline constexpr uint32_t kFusedSources = 3;
 
 /// The most sources a merge takes: the multi-exposure fusion keeps fixed arrays of this size.
 inline constexpr uint32_t kMaxMergeSources = 10;

@@ -8,8 +8,6 @@ namespace fotoquel {
 
 namespace {
 
-constexpr uint32_t kContextSources = 3;
-
 /// The table's context, destroyed by the table's own slot even when none was made.
 class WeightingContext {
  public:

@@ -11,8 +11,6 @@ namespace fotoquel {
 namespace {
 
 constexpr int32_t kMaxGreyLevels = 16;
-// From this many sources on, the fusion reads no grey pyramid: only registration does.
-constexpr uint32_t kSourcesFusedWithoutGrey = 3;
 
 /// The search reaches an eighth of the width, but no further than registration can look in the pyramid, which
 /// is half the smaller side; the two agree up to an aspect of 4 : 1.
@@ -31,7 +29,8 @@ ZOLERROR registerSources(QXIMAGEMERGE& merge) {
       kMaxGreyLevels, static_cast<int32_t>(zolmath_ilog2(
                           static_cast<uint32_t>(std::min(reference.image->width, reference.image->height)))));
   const bool registering = std::ranges::any_of(sources, [](const MergeSource& source) { return !source.registered; });
-  const bool greyIsKept = merge.count < kSourcesFusedWithoutGrey;
+  // A blend of two reads the grey pyramids too; a fusion leaves them to registration.
+  const bool greyIsKept = merge.count < kFusedSources;
   for (MergeSource& source : sources) {
     if (!source.grey && (registering || greyIsKept)) {
       ZOL_TRY(zolimagemath_createPyramid(source.image, levels, ZOLIMAGEMATH_PYRAMID_GRAY_MEAN, source.grey.receive()));
