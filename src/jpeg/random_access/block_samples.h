@@ -3,7 +3,7 @@
 
 #include "foundation/support/plane.h"
 #include "jpeg/entropy/block_decoder.h"
-#include "jpeg/random_access/decoder.h"
+#include "jpeg/random_access_record/decoder.h"
 
 namespace fotoquel {
 
@@ -47,6 +47,9 @@ inline bool hasFullChroma(const VOSKEL_DECODER& decoder, uint32_t scale) {
 
 /// Makes the samples grey, as for what the picture or the index does not cover.
 void fillMissing(const SamplePlanes& planes);
+
+/// Draws an MCU at full size from its segment.
+ZOLERROR drawFromSegment(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& planes);
 
 /// Writes all samples of the block, with full chroma when hasFullChroma() says so. What the picture or the index does
 /// not cover is grey.
