@@ -27,6 +27,15 @@ inline constexpr auto kBlockIndex = [] {
   return indexes;
 }();
 
+/// The most bits of a code and its magnitude bits.
+inline constexpr uint32_t kLongestCodeBits = ZOLJPEG_MAX_CODE_LENGTH + HuffmanCode::kMaxMagnitudeBits;
+
+// A refill is enough for one DC code, and for two steps of decodeAc and of skipAc: each reads a code of any length, or
+// all that one look-up of its table holds.
+static_assert(kLongestCodeBits <= BitReader::kRefillBits);
+static_assert(2 * std::max(kLongestCodeBits, HUFFMAN_DECODER::kPairBits) <= BitReader::kRefillBits);
+static_assert(2 * std::max(kLongestCodeBits, HUFFMAN_DECODER::kSkipBits) <= BitReader::kRefillBits);
+
 /// Reads a DC difference.
 inline int32_t decodeDc(BitReader& bits, const HUFFMAN_DECODER& decoder) {
   bits.refill();
