@@ -9,9 +9,6 @@ namespace {
 
 constexpr uint8_t kMissingSample = 127;
 
-/// At this scale a block is one sample, which the index has.
-constexpr int kDcScale = ZOLJPEG_BLOCK_SIDE;
-
 /// Goes through the blocks of one MCU, each from where the index says that it starts.
 class McuReader {
  public:

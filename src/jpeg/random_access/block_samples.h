@@ -17,8 +17,9 @@ constexpr std::array<uint8_t, 3> kCoefficientLimits =
     kScale == 1 ? std::array<uint8_t, 3>{ZOLJPEG_BLOCK_SIZE, 36, 21}
                 : std::array<uint8_t, 3>{kHalfSizeCoefficients, 14, 10};
 
-/// From this scale on, blocks are made of samples of the index's DC levels.
-inline constexpr uint32_t kFirstSampledScale = 16;
+/// From this scale on, an output block shows the DC level of only every (scale / kDcScale)-th block across and down.
+/// The scales from here on are its multiples; those below it are powers of two.
+inline constexpr uint32_t kFirstSampledScale = 2 * kDcScale;
 
 using SamplePlanes = std::array<Plane<uint8_t>, McuLayout::kMaxPlanes>;
 
