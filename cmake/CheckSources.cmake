@@ -1,4 +1,5 @@
-# Fails when a file of the library includes a header of a higher layer, lies in no layer, or reuses a type's name.
+# Fails when a file of the library includes a header of a higher layer, lies in no layer, or reuses a type's name, and
+# when two modules include each other.
 # Run by the build with ROOT, LAYERS (from the bottom up) and FOLDERS ("layer=folder of src/").
 cmake_minimum_required(VERSION 3.25)
 
@@ -38,9 +39,29 @@ foreach(top include src)
       if(included GREATER own OR header MATCHES "\\.\\./")
         message(SEND_ERROR "${top}/${file} includes upward: ${header}")
       endif()
+      if(top STREQUAL src AND EXISTS ${ROOT}/src/${header})
+        get_filename_component(from ${file} DIRECTORY)
+        get_filename_component(to ${header} DIRECTORY)
+        if(NOT from STREQUAL to AND NOT DEFINED leaning_${from}_on_${to})
+          set(leaning_${from}_on_${to} "src/${file} includes ${header}")
+          list(APPEND leanings "${from};${to}")
+        endif()
+      endif()
     endforeach()
   endforeach()
 endforeach()
+
+# Two modules that include each other can be read, tested and changed only together. A module is a folder of src/; a
+# folder and its own subfolders, such as a layer's shared root and its modules, may lean on each other.
+while(leanings)
+  list(POP_FRONT leanings from to)
+  string(FIND "${to}/" "${from}/" from_holds_to)
+  string(FIND "${from}/" "${to}/" to_holds_from)
+  if(DEFINED leaning_${to}_on_${from} AND from STRLESS to AND NOT from_holds_to EQUAL 0 AND NOT to_holds_from EQUAL 0)
+    message(SEND_ERROR "src/${from} and src/${to} include each other: ${leaning_${from}_on_${to}}, and "
+                       "${leaning_${to}_on_${from}}")
+  endif()
+endwhile()
 
 # All private headers share one namespace, and the linker would silently mix the members of two types of one name.
 file(GLOB_RECURSE headers RELATIVE ${ROOT} ${ROOT}/src/*.h)

@@ -23,7 +23,8 @@ macro(fotoquel_add_layer name)
   set(FOTOQUEL_OBJECTS_${name} ${FOTOQUEL_OBJECTS})
 endmacro()
 
-# Makes the build fail when a file includes a higher layer, or a toolkit header does not compile alone as C11.
+# Makes the build fail when a file includes a higher layer, two modules include each other, or a toolkit header does
+# not compile alone as C11.
 function(fotoquel_check_layers)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/* ${PROJECT_SOURCE_DIR}/src/*)
   set(script ${PROJECT_SOURCE_DIR}/cmake/CheckSources.cmake)

@@ -1,7 +1,8 @@
 // Recording the decoding index on the way through a picture, held against a decoder that was prepared first.
 #pragma once
 
-#include "jpeg/index/on_the_way.h"
+#include "jpeg/random_access/indexing_on_the_way.h"
+#include "jpeg/random_access_record/decoder.h"
 #include "tests/jpeg/voskel_support.h"
 
 namespace fotoquel::test {

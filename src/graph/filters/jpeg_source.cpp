@@ -2,7 +2,7 @@
 #include "fotoquel/jpeg/random_access.h"
 #include "graph/filter_class.h"
 #include "graph/graph_parts.h"
-#include "jpeg/index/on_the_way.h"
+#include "jpeg/random_access/indexing_on_the_way.h"
 
 using namespace fotoquel;
 
@@ -61,7 +61,7 @@ ZOLERROR prepareMainDecoder(JpegSource& self) {
     return ZOLERR_OK;
   }
   // A preparation that the session has begun is the session's, as if its steps had ended it.
-  if (!self.active->hasStartedPreparing()) self.preparedHere = true;
+  if (!hasStartedPreparing(self.active)) self.preparedHere = true;
   ZOL_TRY(beginIndexingOnTheWay(self.active));
   self.indexing = self.active;
   return ZOLERR_OK;

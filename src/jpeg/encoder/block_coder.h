@@ -23,8 +23,6 @@ class AcCodes {
 
   explicit AcCodes(const uint8_t* table);
 
-  const CodeBook& book() const { return book_; }
-
   /// As CodeBook::value(), but empty for a large value or a long run.
   BitString common(int value, uint32_t run) const {
     if (!isCommon(value, run)) return {};

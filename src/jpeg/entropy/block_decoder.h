@@ -9,10 +9,10 @@ namespace fotoquel {
 /// The zigzag position of the first AC coefficient.
 inline constexpr uint32_t kFirstAc = 1;
 
-/// From this scale on a block is one sample.
-inline constexpr uint32_t kLargestScale = ZOLJPEG_BLOCK_SIDE;
+/// At this scale, the largest that blocks are drawn at, a block is one sample: its DC level.
+inline constexpr uint32_t kDcScale = ZOLJPEG_BLOCK_SIDE;
 
-constexpr bool isDecoderScale(uint32_t scale) { return std::has_single_bit(scale) && scale <= kLargestScale; }
+constexpr bool isDecoderScale(uint32_t scale) { return std::has_single_bit(scale) && scale <= kDcScale; }
 
 /// The zigzag positions that hold the coefficients of the 4 x 4 inverse.
 inline constexpr uint32_t kHalfSizeCoefficients = 25;
@@ -26,6 +26,15 @@ inline constexpr auto kBlockIndex = [] {
   }
   return indexes;
 }();
+
+/// The most bits of a code and its magnitude bits.
+inline constexpr uint32_t kLongestCodeBits = ZOLJPEG_MAX_CODE_LENGTH + HuffmanCode::kMaxMagnitudeBits;
+
+// A refill is enough for one DC code, and for two steps of decodeAc and of skipAc: each reads a code of any length, or
+// all that one look-up of its table holds.
+static_assert(kLongestCodeBits <= BitReader::kRefillBits);
+static_assert(2 * std::max(kLongestCodeBits, HUFFMAN_DECODER::kPairBits) <= BitReader::kRefillBits);
+static_assert(2 * std::max(kLongestCodeBits, HUFFMAN_DECODER::kSkipBits) <= BitReader::kRefillBits);
 
 /// Reads a DC difference.
 inline int32_t decodeDc(BitReader& bits, const HUFFMAN_DECODER& decoder) {
@@ -114,7 +123,7 @@ inline uint32_t decodeBlock(BitReader& bits, const HUFFMAN_DECODER& decoder, int
 template <int kScale>
 uint32_t drawBlock(BitReader& bits, const ZOLJPEG_COMPONENT& component, int32_t dc, uint32_t limit, uint8_t* samples,
                    ptrdiff_t stride) {
-  if constexpr (kScale == 8) {
+  if constexpr (kScale == kDcScale) {
     *samples = sampleOfLevel(dc);
     return kFirstAc;
   } else if constexpr (kScale == 4) {

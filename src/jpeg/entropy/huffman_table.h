@@ -15,7 +15,8 @@ struct alignas(uint32_t) HuffmanCode {
   static constexpr uint8_t kEndOfBlock = 2 * ZOLJPEG_BLOCK_SIZE + 1;
   static constexpr uint8_t kLongestAdvance = 16;
 
-  /// Two codes of this many magnitude bits fit one refill. Larger symbols, which are not JPEG, count as invalid.
+  /// The most magnitude bits of a code, so that two codes fit one refill (block_decoder.h). Larger symbols, which are
+  /// not JPEG, count as invalid.
   static constexpr uint32_t kMaxMagnitudeBits = BitReader::kRefillBits / 2 - ZOLJPEG_MAX_CODE_LENGTH;
 
   uint8_t bits;     ///< Of both. In the table, 0 stands for a longer code.

@@ -5,7 +5,7 @@
 //   for each MCU its bit offset, 16 bits;
 //   for each block its mean sample, and then for each its length, a byte each.
 #include "jpeg/entropy/block_decoder.h"
-#include "jpeg/random_access/decoder.h"
+#include "jpeg/index/preparation.h"
 
 using namespace fotoquel;
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "jpeg/entropy/block_decoder.h"
-#include "jpeg/index/decoding_index.h"
 #include "jpeg/index/korvex_groups.h"
+#include "jpeg/random_access_record/decoding_index.h"
 
 namespace fotoquel {
 

@@ -1,4 +1,6 @@
 // The states that a decoder goes through until it is prepared.
+#include "jpeg/index/preparation.h"
+
 #include "jpeg/index/recorder.h"
 
 using namespace fotoquel;

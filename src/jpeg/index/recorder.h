@@ -6,7 +6,7 @@
 #include "foundation/stream/stream_io.h"
 #include "foundation/support/cpu.h"
 #include "jpeg/index/length_sources.h"
-#include "jpeg/random_access/decoder.h"
+#include "jpeg/random_access_record/decoder.h"
 
 namespace fotoquel {
 
@@ -71,12 +71,6 @@ struct VOSKEL_PREPARECONTEXT {
 /// Records the next MCUs, with the lengths in `tags` if there is such a stream.
 /// @return ZOLERR_OK while more remain; ZOLERR_FINISHED or ZOLERR_ENDED_EARLY with the last segment closed.
 ZOLERROR voskel_prepareIteration(VOSKEL_DECODER& decoder, VOSKEL_PREPARECONTEXT& context, QXSTREAM* tags);
-
-/// Begins the steps, setting up the decoder first if need be.
-ZOLERROR beginRecording(VOSKEL_DECODER& decoder);
-
-/// Ends the preparation when a step has given anything but ZOLERR_OK, and passes that on.
-ZOLERROR endRecording(VOSKEL_DECODER& decoder, ZOLERROR result);
 
 template <class Source>
 ZOLERROR Recorder::recordUpTo(uint32_t endMcu, Source& source) {

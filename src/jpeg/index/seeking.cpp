@@ -1,6 +1,6 @@
 // Moving the decoder's bit reader by the index, for callers that decode blocks themselves.
 #include "jpeg/entropy/block_decoder.h"
-#include "jpeg/random_access/decoder.h"
+#include "jpeg/random_access_record/decoder.h"
 
 using namespace fotoquel;
 

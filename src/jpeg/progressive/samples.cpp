@@ -10,7 +10,7 @@ template <int kScale>
 void drawCoefficients(const ProgressiveBlock& source, const ZOLJPEG_COMPONENT& component, uint8_t* samples,
                       ptrdiff_t stride) {
   const int32_t dc = clampedLevel(source.coefficients[0], component.quantization[0]);
-  if constexpr (kScale == 8) {
+  if constexpr (kScale == kDcScale) {
     *samples = sampleOfLevel(dc);
   } else if constexpr (kScale == 4) {
     enum { kAcross = 1, kDown = 2, kDiagonal = 4 };

@@ -3,7 +3,7 @@
 
 #include "foundation/support/plane.h"
 #include "jpeg/entropy/block_decoder.h"
-#include "jpeg/random_access/decoder.h"
+#include "jpeg/random_access_record/decoder.h"
 
 namespace fotoquel {
 
@@ -17,8 +17,9 @@ constexpr std::array<uint8_t, 3> kCoefficientLimits =
     kScale == 1 ? std::array<uint8_t, 3>{ZOLJPEG_BLOCK_SIZE, 36, 21}
                 : std::array<uint8_t, 3>{kHalfSizeCoefficients, 14, 10};
 
-/// From this scale on, blocks are made of samples of the index's DC levels.
-inline constexpr uint32_t kFirstSampledScale = 16;
+/// From this scale on, an output block shows the DC level of only every (scale / kDcScale)-th block across and down.
+/// The scales from here on are its multiples; those below it are powers of two.
+inline constexpr uint32_t kFirstSampledScale = 2 * kDcScale;
 
 using SamplePlanes = std::array<Plane<uint8_t>, McuLayout::kMaxPlanes>;
 
@@ -47,6 +48,9 @@ inline bool hasFullChroma(const VOSKEL_DECODER& decoder, uint32_t scale) {
 
 /// Makes the samples grey, as for what the picture or the index does not cover.
 void fillMissing(const SamplePlanes& planes);
+
+/// Draws an MCU at full size from its segment.
+ZOLERROR drawFromSegment(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& planes);
 
 /// Writes all samples of the block, with full chroma when hasFullChroma() says so. What the picture or the index does
 /// not cover is grey.

@@ -1,5 +1,5 @@
 // From the samples of one block to the 32-bit pixels of a target.
-#include "jpeg/random_access/decoder.h"
+#include "jpeg/random_access/output.h"
 #include "pixel/color_forms.h"
 
 namespace fotoquel {

@@ -1,8 +1,8 @@
-#include "jpeg/random_access/decoder.h"
-
+// Making the decoder, and the settings that it takes before and between requests.
 #include <bit>
 
 #include "jpeg/random_access/block_samples.h"
+#include "jpeg/random_access/output.h"
 
 using namespace fotoquel;
 

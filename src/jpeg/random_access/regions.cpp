@@ -1,6 +1,7 @@
 // Walking the output blocks that cover a rectangle.
 #include "foundation/support/rect.h"
-#include "jpeg/index/on_the_way.h"
+#include "jpeg/random_access/drawing_on_the_way.h"
+#include "jpeg/random_access/output.h"
 #include "pixel/color_forms.h"
 
 using namespace fotoquel;
@@ -107,7 +108,7 @@ ZOLERROR drawRegion(VOSKEL_DECODER& decoder, const UTIL_RECT& rect, uint32_t sca
   const int right = inside.x + inside.width;
   const int bottom = inside.y + inside.height;
   // At full size a render asks for the MCUs of the scan in their order, and those of a few rows at once.
-  if (kDraw == drawInterleaved && scale == 1 && decoder.recordsOnTheWay()) {
+  if (kDraw == drawInterleaved && scale == 1) {
     const auto lastRow = static_cast<uint32_t>((bottom - 1) / height);
     const auto lastColumn = static_cast<uint32_t>((right - 1) / width);
     ZOL_TRY(drawAheadIntoCache(decoder, lastRow * decoder.mcusPerRow + lastColumn + 1));
@@ -130,7 +131,7 @@ constexpr auto voskel_getRegionYuv422P = drawRegion<drawYuv422P>;
 ZOLERROR checkRequest(const VOSKEL_DECODER* decoder, const void* target, uint32_t scale) {
   const bool isScale = scale < kFirstSampledScale ? std::has_single_bit(scale) : scale % kFirstSampledScale == 0;
   if (decoder == nullptr || target == nullptr || !isScale) return ZOLERR_BAD_ARGUMENT;
-  if (!voskel_isDecoderPrepared(decoder) && !decoder->recordsOnTheWay()) return ZOLERR_WRONG_STATE;
+  if (!decoder->answersRequests()) return ZOLERR_WRONG_STATE;
   return decoder->cache ? ZOLERR_OK : ZOLERR_NO_MEMORY;
 }
 

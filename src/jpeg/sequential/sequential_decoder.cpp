@@ -22,7 +22,7 @@ ZOLERROR wrap(ZOLSCANPROC* owner, void* context, const ZOLJPEG_HEADER* header, u
   ZOL_TRY(zolseqdec_create(context, nullptr, decode, owner, bandBudget, decoder.receive()));
   decoder->info = {header->width, header->height, 0};
   uint32_t scale = 0;
-  ZOL_TRY(owner->start(owner->context, header->width, header->height, kLargestScale, header->colorSpacing, &scale));
+  ZOL_TRY(owner->start(owner->context, header->width, header->height, kDcScale, header->colorSpacing, &scale));
   ZOL_TRY(setUp(scale));
   *out = decoder.release();
   return ZOLERR_OK;

@@ -5,7 +5,7 @@
 #include "fotoquel/graph/sources.h"
 #include "fotoquel/jpeg/decoding_index.h"
 #include "fotoquel/jpeg/properties.h"
-#include "jpeg/index/on_the_way.h"
+#include "jpeg/random_access/indexing_on_the_way.h"
 #include "session/sources/source.h"
 
 using namespace fotoquel;

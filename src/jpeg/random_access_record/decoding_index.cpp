@@ -1,4 +1,4 @@
-#include "jpeg/index/decoding_index.h"
+#include "jpeg/random_access_record/decoding_index.h"
 
 #include "foundation/stream/stream_io.h"
 

@@ -1,12 +1,12 @@
-// The random-access decoder's record.
+// The random-access decoder's record, which holds its index and its cache of decoded blocks.
 #pragma once
 
 #include "fotoquel/jpeg/decoding_index.h"
 #include "fotoquel/pixel/mcu.h"
 #include "jpeg/base_decoder.h"
-#include "jpeg/index/decoding_index.h"
 #include "jpeg/mcu_layout.h"
-#include "jpeg/random_access/mcu_cache.h"
+#include "jpeg/random_access_record/decoding_index.h"
+#include "jpeg/random_access_record/mcu_cache.h"
 
 namespace fotoquel {
 
@@ -32,6 +32,9 @@ struct VOSKEL_DECODER : ZOLJPEG_BASEDECODER {
 
   /// Whether the index is recorded as the requests of a render reach MCUs that it lacks.
   bool recordsOnTheWay() const { return indexesOnTheWay && state == State::kPreparing; }
+
+  /// Whether requests can be answered: from the whole index, or from what they record of it.
+  bool answersRequests() const { return state == State::kPrepared || recordsOnTheWay(); }
 
   /// Whether 4:2:0 chroma is decoded at twice the luma's size at the scales 2, 4 and 8.
   bool wantsFullChroma() const { return convertFullChroma != nullptr && subsamplingMode == VOSKEL_SUBSAMPLING_BEST; }
@@ -61,19 +64,6 @@ struct VOSKEL_DECODER : ZOLJPEG_BASEDECODER {
 };
 
 namespace fotoquel {
-
-/// Derives the geometry from the header, and makes the converters and a cache of one block that suit it.
-ZOLERROR setUpOutput(VOSKEL_DECODER& decoder);
-
-/// Chooses the converters for a target.
-/// @return ZOLERR_STEP_COLORMODE, with nothing changed, when the picture cannot be decoded to it.
-ZOLERROR setupColorConversionFunctions(VOSKEL_DECODER& decoder, UTIL_COLORMODE target);
-
-/// Refuses NULL, and a decoder whose preparation has failed or been aborted.
-ZOLERROR checkPreparable(const VOSKEL_DECODER* decoder);
-
-/// Builds the Huffman decoders and component records from the header, and allocates the index.
-ZOLERROR prepareForIndexingAlloc(VOSKEL_DECODER& decoder);
 
 /// Points the reader at the segment of a recorded MCU, and gives the MCU's bit offset in it.
 inline ZOLERROR locateMcu(VOSKEL_DECODER& decoder, uint32_t mcu, uint32_t& offset) {

@@ -2,8 +2,9 @@
 // index is recorded on the way. From then on it is a prefetched baseline picture with the standard Huffman tables.
 #include "fotoquel/jpeg/tables.h"
 #include "jpeg/encoder/block_coder.h"
+#include "jpeg/index/preparation.h"
 #include "jpeg/progressive/decoder.h"
-#include "jpeg/random_access/decoder.h"
+#include "jpeg/random_access/output.h"
 
 using State = VOSKEL_DECODER::State;
 

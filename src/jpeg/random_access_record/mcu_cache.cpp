@@ -1,4 +1,4 @@
-#include "jpeg/random_access/mcu_cache.h"
+#include "jpeg/random_access_record/mcu_cache.h"
 
 #include <bit>
 

@@ -1,6 +1,6 @@
-#include "jpeg/index/on_the_way.h"
+#include "jpeg/random_access/drawing_on_the_way.h"
 
-#include "fotoquel/jpeg/decoding_index.h"
+#include "jpeg/index/preparation.h"
 #include "jpeg/index/recorder.h"
 
 namespace fotoquel {
@@ -113,39 +113,14 @@ ZOLERROR recordInWindow(VOSKEL_DECODER& decoder, uint32_t endMcu, Source& source
   return result;
 }
 
-}  // namespace
-
-bool canIndexOnTheWay(const VOSKEL_DECODER* decoder, const QXSTREAM* tags) {
-  if (decoder == nullptr || tags != nullptr || decoder->header->progressive || decoder->compressedIndex.size != 0) {
-    return false;
-  }
-  const bool waits =
-      decoder->state == State::kCreated || decoder->state == State::kSetUp || decoder->state == State::kPreparing;
-  return waits && decoder->layout.blockCount == static_cast<int>(decoder->blocksPerMcu);
-}
-
-ZOLERROR beginIndexingOnTheWay(VOSKEL_DECODER* decoder) {
-  ZOL_TRY(checkPreparable(decoder));
-  if (voskel_isDecoderPrepared(decoder)) return ZOLERR_OK;
-  if (decoder->state != State::kPreparing) ZOL_TRY(beginRecording(*decoder));
-  decoder->indexesOnTheWay = true;
-  return ZOLERR_OK;
-}
-
-ZOLERROR finishIndexingOnTheWay(VOSKEL_DECODER* decoder) {
-  if (decoder == nullptr) return ZOLERR_BAD_ARGUMENT;
-  if (decoder->recordsOnTheWay()) ZOL_TRY(voskel_prepareDecoder(decoder, nullptr));
-  // A request whose recording failed has said so, and left the decoder to begin again.
-  if (!voskel_isDecoderPrepared(decoder)) return ZOLERR_OK;
-  return decoder->index.recordedMcus < decoder->mcuCount() ? ZOLERR_ENDED_EARLY : ZOLERR_OK;
-}
-
+/// Records up to, but not including, `endMcu`, by the decoding pass.
 ZOLERROR recordThrough(VOSKEL_DECODER& decoder, uint32_t endMcu) {
-  if (!decoder.recordsOnTheWay() || decoder.index.recordedMcus >= endMcu) return ZOLERR_OK;
+  if (decoder.index.recordedMcus >= endMcu) return ZOLERR_OK;
   DecodedLengths source;
   return recordInWindow(decoder, endMcu, source);
 }
 
+/// Records until the segment that holds `mcu` is closed.
 ZOLERROR closeSegmentOf(VOSKEL_DECODER& decoder, uint32_t mcu) {
   const size_t closed = decoder.index.segments.size();
   while (decoder.recordsOnTheWay() && decoder.index.firstOpenMcu() <= mcu && decoder.index.segments.size() == closed) {
@@ -154,8 +129,8 @@ ZOLERROR closeSegmentOf(VOSKEL_DECODER& decoder, uint32_t mcu) {
   return ZOLERR_OK;
 }
 
-ZOLERROR recordAndDraw(VOSKEL_DECODER& decoder, const SamplePlanes& planes,
-                       ZOLERROR (*redraw)(VOSKEL_DECODER& decoder, uint32_t mcu, const SamplePlanes& planes)) {
+/// Records the next MCU, drawing its samples at full size on the way. An MCU that the data does not hold is grey.
+ZOLERROR recordAndDraw(VOSKEL_DECODER& decoder, const SamplePlanes& planes) {
   const uint32_t mcu = decoder.index.recordedMcus;
   const uint32_t invalidBefore = invalidCodesMet(decoder);
   DrawnLengths source(decoder);
@@ -174,8 +149,39 @@ ZOLERROR recordAndDraw(VOSKEL_DECODER& decoder, const SamplePlanes& planes,
   if (segment == segments.end()) return ZOLERR_OK;
   const uint32_t end = mcu < segment->lastMcu ? decoder.index.mcuOffsets[mcu + 1] : segment->length * kByteBits;
   if (end + kLongestLook < segment->length * kByteBits) return ZOLERR_OK;
+  // Damaged data may read otherwise at the end of the segment, from which the MCU is then drawn again.
   if (!decoder.prefetch) pauseRecording(decoder);
-  return redraw(decoder, mcu, planes);
+  return drawFromSegment(decoder, mcu, planes);
+}
+
+/// The MCU after which a block needs no more of the index.
+uint32_t endOfIndexFor(const VOSKEL_DECODER& decoder, const OutputBlock& block) {
+  if (block.scale >= kFirstSampledScale) return decoder.mcuCount();
+  const uint32_t columns = std::min(block.scale, decoder.mcusPerRow - block.column);
+  const uint32_t rows = std::min(block.scale, decoder.mcuRows - block.row);
+  return firstMcuOf(decoder, block) + (rows - 1) * decoder.mcusPerRow + columns;
+}
+
+}  // namespace
+
+ZOLERROR recordFor(VOSKEL_DECODER& decoder, const OutputBlock& block, const SamplePlanes& planes, bool& drawn) {
+  drawn = false;
+  if (!decoder.recordsOnTheWay()) return ZOLERR_OK;
+  // At full size the next MCU is decoded as it is recorded; what lies before it is recorded by the pass.
+  if (block.scale != 1) return recordThrough(decoder, endOfIndexFor(decoder, block));
+  const uint32_t mcu = firstMcuOf(decoder, block);
+  ZOL_TRY(recordThrough(decoder, mcu));
+  if (!decoder.recordsOnTheWay() || mcu != decoder.index.recordedMcus) return ZOLERR_OK;
+  drawn = true;
+  return recordAndDraw(decoder, planes);
+}
+
+ZOLERROR recordSegmentOf(VOSKEL_DECODER& decoder, uint32_t mcu) {
+  if (!decoder.recordsOnTheWay()) return ZOLERR_OK;
+  ZOL_TRY(closeSegmentOf(decoder, mcu));
+  // Without a copy of its own, the segment is read from the stream.
+  if (!decoder.prefetch) pauseRecording(decoder);
+  return ZOLERR_OK;
 }
 
 ZOLERROR drawAheadIntoCache(VOSKEL_DECODER& decoder, uint32_t endMcu) {
