@@ -10,7 +10,7 @@
 #include "fotoquel/foundation/stream_kinds.h"
 #include "fotoquel/jpeg/decoding_index.h"
 #include "fotoquel/jpeg/korvex_index.h"
-#include "foundation/support/handles.h"
+#include "foundation/cpp_helpers/handles.h"
 #include "fuzz/support/fuzz_input.h"
 
 using namespace fotoquel;

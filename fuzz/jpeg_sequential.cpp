@@ -8,7 +8,7 @@
 
 #include "fotoquel/jpeg/sequential.h"
 #include "fotoquel/pixel/scanline.h"
-#include "foundation/support/handles.h"
+#include "foundation/cpp_helpers/handles.h"
 #include "fuzz/support/fuzz_input.h"
 #include "jpeg/header/header_parts.h"
 

@@ -5,7 +5,7 @@
 #include "camera/frame.h"
 #include "camera/settings.h"
 #include "fotoquel/camera/tone.h"
-#include "foundation/support/checked.h"
+#include "foundation/cpp_helpers/checked.h"
 
 namespace fotoquel {
 namespace {

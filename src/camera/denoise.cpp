@@ -8,8 +8,8 @@
 #include "fotoquel/camera/front_end.h"
 #include "fotoquel/session/effects.h"
 #include "fotoquel/session/images.h"
-#include "foundation/support/checked.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/checked.h"
+#include "foundation/cpp_helpers/owned.h"
 
 extern "C" {
 float lboost_exposure = 0.15f;

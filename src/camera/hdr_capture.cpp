@@ -8,8 +8,8 @@
 #include "camera/frame.h"
 #include "camera/settings.h"
 #include "fotoquel/session/images.h"
-#include "foundation/support/checked.h"
-#include "foundation/support/try.h"
+#include "foundation/cpp_helpers/checked.h"
+#include "foundation/cpp_helpers/try.h"
 
 extern "C" {
 HDR_EXTENDED_OPTIONS hdrEXOptions = {5, QXHDR2_LIGHT_LINEAR};

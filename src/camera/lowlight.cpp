@@ -8,8 +8,8 @@
 #include "camera/frame.h"
 #include "camera/settings.h"
 #include "fotoquel/camera/tone.h"
-#include "foundation/support/checked.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/checked.h"
+#include "foundation/cpp_helpers/owned.h"
 
 namespace fotoquel {
 namespace {

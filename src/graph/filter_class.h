@@ -4,8 +4,8 @@
 #include <span>
 
 #include "fotoquel/graph/filter.h"
-#include "foundation/support/owned.h"
-#include "foundation/support/plane.h"
+#include "foundation/cpp_helpers/owned.h"
+#include "foundation/cpp_helpers/plane.h"
 
 namespace fotoquel {
 

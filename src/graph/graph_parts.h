@@ -6,10 +6,10 @@
 #include <span>
 
 #include "fotoquel/graph/sources.h"
+#include "foundation/cpp_helpers/plane.h"
+#include "foundation/cpp_helpers/rect.h"
+#include "foundation/cpp_helpers/try.h"
 #include "foundation/math/mix.h"
-#include "foundation/support/plane.h"
-#include "foundation/support/rect.h"
-#include "foundation/support/try.h"
 #include "pixel/color_forms.h"
 
 namespace fotoquel {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fotoquel/graph/filter_stream.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 
 namespace fotoquel {
 

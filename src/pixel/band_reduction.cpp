@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "fotoquel/pixel/scan_processor.h"
-#include "foundation/support/plane.h"
-#include "foundation/support/try.h"
+#include "foundation/cpp_helpers/plane.h"
+#include "foundation/cpp_helpers/try.h"
 #include "pixel/color_forms.h"
 
 namespace fotoquel {

@@ -7,8 +7,8 @@
 
 #include <type_traits>
 
-#include "foundation/support/checked.h"
-#include "foundation/support/simd.h"
+#include "foundation/cpp_helpers/checked.h"
+#include "foundation/simd/simd.h"
 
 namespace fotoquel {
 

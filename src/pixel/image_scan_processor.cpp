@@ -4,8 +4,8 @@
 
 #include "fotoquel/pixel/region.h"
 #include "fotoquel/pixel/scan_processor.h"
-#include "foundation/support/handles.h"
-#include "foundation/support/plane.h"
+#include "foundation/cpp_helpers/handles.h"
+#include "foundation/cpp_helpers/plane.h"
 #include "pixel/band_reduction.h"
 #include "pixel/convert.h"
 #include "pixel/yuv_layouts.h"

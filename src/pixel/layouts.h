@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 #include "pixel/color_forms.h"
 
 namespace fotoquel {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 #include "pixel/convert.h"
 #include "pixel/ordered_dither.h"
 #include "pixel/wide_yuv.h"

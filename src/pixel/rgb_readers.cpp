@@ -1,6 +1,6 @@
 // The canvas readers of the layouts that have whole bytes a pixel and no palette.
 #include "fotoquel/pixel/canvas_readers.h"
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 #include "pixel/convert.h"
 #include "pixel/wide_words.h"
 #include "pixel/word_lanes.h"

@@ -1,6 +1,6 @@
 // The canvas writers of the layouts that have whole bytes a pixel and no palette.
 #include "fotoquel/pixel/canvas_writers.h"
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 #include "pixel/convert.h"
 
 using namespace fotoquel;

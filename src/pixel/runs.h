@@ -4,7 +4,7 @@
 #include <array>
 #include <type_traits>
 
-#include "foundation/support/simd.h"
+#include "foundation/simd/simd.h"
 #include "pixel/layouts.h"
 
 namespace fotoquel {

@@ -1,6 +1,6 @@
 #include "fotoquel/pixel/scan_processor.h"
 
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 
 using namespace fotoquel;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "fotoquel/foundation/fixed_math.h"
-#include "foundation/support/owned.h"
-#include "foundation/support/plane.h"
+#include "foundation/cpp_helpers/owned.h"
+#include "foundation/cpp_helpers/plane.h"
 #include "pixel/color_forms.h"
 #include "pixel/convert.h"
 #include "pixel/sampling_factors.h"

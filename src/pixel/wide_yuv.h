@@ -7,7 +7,7 @@
 // the chroma out twice. Only worth calling in a copy compiled for AVX2, where each of these vectors is one register.
 #pragma once
 
-#include "foundation/support/simd.h"
+#include "foundation/simd/simd.h"
 
 #ifdef FOTOQUEL_SIMD_AVX2
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "foundation/support/simd.h"
+#include "foundation/simd/simd.h"
 #include "pixel/color_forms.h"
 
 namespace fotoquel {

@@ -1,7 +1,7 @@
 // Building a session's graph, exchanging its source and choosing its output.
 #include "fotoquel/graph/sinks.h"
 #include "fotoquel/graph/undo.h"
-#include "foundation/support/scope_guard.h"
+#include "foundation/cpp_helpers/scope_guard.h"
 #include "session/render/render_job.h"
 #include "session/screen/screen.h"
 #include "session/session.h"

@@ -3,7 +3,7 @@
 
 #include "fotoquel/session/screen.h"
 #include "fotoquel/session/session_source.h"
-#include "foundation/support/handles.h"
+#include "foundation/cpp_helpers/handles.h"
 
 namespace fotoquel {
 

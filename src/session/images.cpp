@@ -1,6 +1,6 @@
 #include "fotoquel/session/images.h"
 
-#include "foundation/support/checked.h"
+#include "foundation/cpp_helpers/checked.h"
 
 using namespace fotoquel;
 

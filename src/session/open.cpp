@@ -2,8 +2,8 @@
 #include "fotoquel/foundation/stream_kinds.h"
 #include "fotoquel/graph/sources.h"
 #include "fotoquel/session/formats.h"
+#include "foundation/cpp_helpers/scope_guard.h"
 #include "foundation/stream/stream_io.h"
-#include "foundation/support/scope_guard.h"
 #include "session/session.h"
 
 using namespace fotoquel;

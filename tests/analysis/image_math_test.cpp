@@ -1,6 +1,6 @@
 #include <map>
 
-#include "foundation/support/handles.h"
+#include "foundation/cpp_helpers/handles.h"
 #include "tests/analysis/grid.h"
 
 namespace fotoquel::test {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/support/checked.h"
+#include "foundation/cpp_helpers/checked.h"
 
 namespace fotoquel::test {
 

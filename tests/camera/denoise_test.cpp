@@ -3,7 +3,7 @@
 #include "fotoquel/analysis/noise_reduction.h"
 #include "fotoquel/session/effects.h"
 #include "fotoquel/session/render.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 #include "tests/camera/camera_rig.h"
 #include "tests/support/check.h"
 #include "tests/support/heap.h"

@@ -1,4 +1,4 @@
-#include "foundation/support/handles.h"
+#include "foundation/cpp_helpers/handles.h"
 #include "tests/support/check.h"
 #include "tests/support/heap.h"
 

@@ -1,9 +1,9 @@
-#include "foundation/support/simd.h"
+#include "foundation/simd/simd.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 
 #include "tests/support/check.h"
 #include "tests/support/data.h"

@@ -1,5 +1,5 @@
+#include "foundation/resumable/resume.h"
 #include "foundation/stream/stream_io.h"
-#include "foundation/support/resume.h"
 #include "tests/support/check.h"
 #include "tests/support/data.h"
 #include "tests/support/heap.h"

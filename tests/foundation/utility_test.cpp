@@ -5,7 +5,7 @@
 #include "fotoquel/foundation/interface_id.h"
 #include "fotoquel/foundation/sort.h"
 #include "fotoquel/foundation/strings.h"
-#include "foundation/support/rect.h"
+#include "foundation/cpp_helpers/rect.h"
 #include "tests/support/check.h"
 #include "tests/support/data.h"
 #include "tests/support/heap.h"

@@ -9,7 +9,7 @@
 #include "fotoquel/graph/sinks.h"
 #include "fotoquel/graph/sources.h"
 #include "fotoquel/graph/undo.h"
-#include "foundation/support/rect.h"
+#include "foundation/cpp_helpers/rect.h"
 #include "tests/support/check.h"
 #include "tests/support/heap.h"
 #include "tests/support/picture.h"

@@ -1,7 +1,7 @@
 // A real exposure bracket, as the camera would hand it over: decoded into camera frames, fused, and shaken.
 #include <memory>
 
-#include "foundation/support/rect.h"
+#include "foundation/cpp_helpers/rect.h"
 #include "hdr/merge/merge.h"
 #include "tests/hdr/hdr_rig.h"
 

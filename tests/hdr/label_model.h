@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/support/plane.h"
+#include "foundation/cpp_helpers/plane.h"
 
 namespace fotoquel::test {
 

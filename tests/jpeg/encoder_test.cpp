@@ -3,7 +3,7 @@
 #include <numbers>
 #include <queue>
 
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 #include "jpeg/encoder/forward_dct.h"
 #include "pixel/color_forms.h"
 #include "tests/jpeg/voskel_support.h"

@@ -1,6 +1,6 @@
 #include "fotoquel/jpeg/properties.h"
 #include "fotoquel/jpeg/tables.h"
-#include "foundation/support/rect.h"
+#include "foundation/cpp_helpers/rect.h"
 #include "tests/jpeg/sequential_run.h"
 #include "tests/support/check.h"
 #include "tests/support/heap.h"

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 #include "pixel/color_forms.h"
 #include "tests/jpeg/voskel_support.h"
 #include "tests/support/heap.h"

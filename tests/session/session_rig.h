@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fotoquel/fotoquel.h"
-#include "foundation/support/rect.h"
+#include "foundation/cpp_helpers/rect.h"
 #include "session/handles.h"
 #include "tests/support/check.h"
 #include "tests/support/picture.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fotoquel/foundation/stream_kinds.h"
-#include "foundation/support/handles.h"
+#include "foundation/cpp_helpers/handles.h"
 
 namespace fotoquel::test {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "foundation/support/plane.h"
+#include "foundation/cpp_helpers/plane.h"
 #include "tests/support/data.h"
 
 namespace fotoquel::test {

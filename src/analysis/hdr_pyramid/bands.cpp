@@ -1,7 +1,7 @@
 #include "analysis/hdr_pyramid/bands.h"
 
-#include "foundation/support/cpu.h"
-#include "foundation/support/handles.h"
+#include "foundation/cpp_helpers/handles.h"
+#include "foundation/simd/cpu.h"
 
 namespace fotoquel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "analysis/hdr_pyramid/bands.h"
 #include "analysis/hdr_pyramid/small_kernels.h"
-#include "foundation/support/bytes.h"
-#include "foundation/support/cpu.h"
+#include "foundation/cpp_helpers/bytes.h"
+#include "foundation/simd/cpu.h"
 
 namespace fotoquel {
 namespace {

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "analysis/hdr_pyramid/bands.h"
-#include "foundation/support/plane.h"
+#include "foundation/cpp_helpers/plane.h"
 
 namespace fotoquel {
 

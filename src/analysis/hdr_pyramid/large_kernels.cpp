@@ -1,6 +1,6 @@
 #include "analysis/hdr_pyramid/large_kernels.h"
 
-#include "foundation/support/checked.h"
+#include "foundation/cpp_helpers/checked.h"
 
 namespace fotoquel {
 namespace {

@@ -1,8 +1,8 @@
 #include "analysis/hdr_pyramid/small_kernels.h"
 
-#include "foundation/support/bytes.h"
-#include "foundation/support/checked.h"
-#include "foundation/support/cpu.h"
+#include "foundation/cpp_helpers/bytes.h"
+#include "foundation/cpp_helpers/checked.h"
+#include "foundation/simd/cpu.h"
 
 namespace fotoquel {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "fotoquel/analysis/hdr_pyramid.h"
 #include "fotoquel/analysis/image_pyramid.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 
 namespace fotoquel {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "foundation/support/checked.h"
-#include "foundation/support/try.h"
+#include "foundation/cpp_helpers/checked.h"
+#include "foundation/cpp_helpers/try.h"
 
 using namespace fotoquel;
 

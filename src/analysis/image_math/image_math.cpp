@@ -4,7 +4,7 @@
 #include "analysis/image_math/handles.h"
 #include "analysis/image_math/planes.h"
 #include "fotoquel/foundation/fixed_math.h"
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 
 using namespace fotoquel;
 

@@ -2,8 +2,8 @@
 
 #include "analysis/image_math/images.h"
 #include "analysis/image_math/resample.h"
-#include "foundation/support/bytes.h"
-#include "foundation/support/cpu.h"
+#include "foundation/cpp_helpers/bytes.h"
+#include "foundation/simd/cpu.h"
 #include "pixel/color_forms.h"
 
 using namespace fotoquel;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "foundation/support/plane.h"
+#include "foundation/cpp_helpers/plane.h"
 
 namespace fotoquel {
 

@@ -1,6 +1,6 @@
 #include "analysis/image_math/resample.h"
 
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 
 namespace fotoquel {
 namespace {

@@ -5,7 +5,7 @@
 #include "analysis/image_math/images.h"
 #include "analysis/image_math/resample.h"
 #include "fotoquel/analysis/multiband_blend.h"
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 
 using namespace fotoquel;
 

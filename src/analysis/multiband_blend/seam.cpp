@@ -1,6 +1,6 @@
 #include "analysis/multiband_blend/seam.h"
 
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 #include "pixel/color_forms.h"
 
 namespace fotoquel {

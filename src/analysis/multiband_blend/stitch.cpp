@@ -3,9 +3,9 @@
 #include "analysis/image_math/resample.h"
 #include "analysis/multiband_blend/seam.h"
 #include "fotoquel/analysis/multiband_blend.h"
+#include "foundation/cpp_helpers/handles.h"
+#include "foundation/cpp_helpers/rect.h"
 #include "foundation/math/mix.h"
-#include "foundation/support/handles.h"
-#include "foundation/support/rect.h"
 #include "pixel/color_forms.h"
 
 using namespace fotoquel;

@@ -1,6 +1,6 @@
 // Camera frames as the planes that noise reduction works on.
 #include "analysis/noise_reduction/noise_plane.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 
 using namespace fotoquel;
 

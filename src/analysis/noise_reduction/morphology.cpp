@@ -1,6 +1,6 @@
 // The edge-preserving filter: an opening and a closing, tile by tile so that all passes stay in the cache.
 #include "analysis/noise_reduction/noise_plane.h"
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 
 using namespace fotoquel;
 

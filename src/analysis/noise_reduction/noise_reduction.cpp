@@ -2,7 +2,7 @@
 #include <array>
 
 #include "analysis/noise_reduction/noise_plane.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 
 using namespace fotoquel;
 

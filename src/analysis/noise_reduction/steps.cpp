@@ -6,8 +6,8 @@
 
 #include "analysis/noise_reduction/noise_plane.h"
 #include "fotoquel/analysis/image_math.h"
-#include "foundation/support/cpu.h"
-#include "foundation/support/simd.h"
+#include "foundation/simd/cpu.h"
+#include "foundation/simd/simd.h"
 
 using namespace fotoquel;
 using simd::U8x16;

@@ -1,6 +1,6 @@
 #include "analysis/panorama_pyramid/reduce.h"
 
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 
 namespace fotoquel {
 namespace {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "analysis/hdr_pyramid/small_kernels.h"
-#include "foundation/support/checked.h"
-#include "foundation/support/rect.h"
+#include "foundation/cpp_helpers/checked.h"
+#include "foundation/cpp_helpers/rect.h"
 
 namespace fotoquel {
 

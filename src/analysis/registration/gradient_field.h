@@ -4,7 +4,7 @@
 #include <array>
 
 #include "analysis/image_math/planes.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 
 namespace fotoquel {
 

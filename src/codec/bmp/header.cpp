@@ -3,7 +3,7 @@
 
 #include "codec/bmp/decoder.h"
 #include "codec/framework/reading.h"
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 
 using namespace fotoquel;
 using namespace fotoquel::bmp;

@@ -1,8 +1,8 @@
 // Feeding a whole image to an encoder.
 #include "fotoquel/codec/jpeg_adapters.h"
 #include "fotoquel/jpeg/encoder.h"
-#include "foundation/support/checked.h"
-#include "foundation/support/try.h"
+#include "foundation/cpp_helpers/checked.h"
+#include "foundation/cpp_helpers/try.h"
 
 using namespace fotoquel;
 

@@ -3,7 +3,7 @@
 
 #include "fotoquel/codec/decoder.h"
 #include "fotoquel/codec/encoder.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 
 namespace fotoquel {
 

@@ -1,8 +1,8 @@
 // What the codec objects share: one block that holds a copy of the table, the object's fields and a private area.
 #pragma once
 
+#include "foundation/cpp_helpers/handles.h"
 #include "foundation/iterator/drive.h"
-#include "foundation/support/handles.h"
 
 namespace fotoquel {
 

@@ -1,7 +1,7 @@
 #include "codec/framework/raster.h"
 
 #include "fotoquel/pixel/canvas_readers.h"
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 
 namespace fotoquel {
 namespace {

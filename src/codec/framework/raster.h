@@ -5,8 +5,8 @@
 
 #include "fotoquel/foundation/color_mode.h"
 #include "fotoquel/foundation/image.h"
-#include "foundation/support/owned.h"
-#include "foundation/support/rect.h"
+#include "foundation/cpp_helpers/owned.h"
+#include "foundation/cpp_helpers/rect.h"
 #include "pixel/color_forms.h"
 
 namespace fotoquel {

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "foundation/resumable/resume.h"
 #include "foundation/stream/stream_io.h"
-#include "foundation/support/resume.h"
 
 namespace fotoquel {
 

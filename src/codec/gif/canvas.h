@@ -2,7 +2,7 @@
 #pragma once
 
 #include "codec/gif/decoder.h"
-#include "foundation/support/plane.h"
+#include "foundation/cpp_helpers/plane.h"
 
 namespace fotoquel::gif {
 

@@ -5,7 +5,7 @@
 
 #include "codec/framework/raster.h"
 #include "fotoquel/codec/gif.h"
-#include "foundation/support/list.h"
+#include "foundation/cpp_helpers/list.h"
 
 namespace fotoquel::gif {
 

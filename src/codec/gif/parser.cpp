@@ -1,7 +1,7 @@
 // The one pass over a GIF file that lists its frames.
 #include "codec/framework/reading.h"
 #include "codec/gif/decoder.h"
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 
 using namespace fotoquel;
 using namespace fotoquel::gif;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fotoquel/codec/jpeg_adapters.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 
 namespace fotoquel {
 

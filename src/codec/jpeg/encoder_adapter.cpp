@@ -2,7 +2,7 @@
 #include "codec/framework/handles.h"
 #include "fotoquel/codec/jpeg_adapters.h"
 #include "fotoquel/jpeg/encoder.h"
-#include "foundation/support/handles.h"
+#include "foundation/cpp_helpers/handles.h"
 
 using namespace fotoquel;
 

@@ -2,7 +2,7 @@
 #include "codec/framework/reading.h"
 #include "codec/png/decoder.h"
 #include "codec/png/idat_input.h"
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 
 using namespace fotoquel;
 using namespace fotoquel::png;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "foundation/support/cpu.h"
-#include "foundation/support/simd.h"
+#include "foundation/simd/cpu.h"
+#include "foundation/simd/simd.h"
 
 namespace fotoquel::png {
 namespace {

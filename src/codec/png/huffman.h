@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 
 namespace fotoquel::png {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "codec/framework/reading.h"
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 
 namespace fotoquel::png {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/support/checked.h"
-#include "foundation/support/cpu.h"
-#include "foundation/support/try.h"
+#include "foundation/cpp_helpers/checked.h"
+#include "foundation/cpp_helpers/try.h"
+#include "foundation/simd/cpu.h"
 
 namespace fotoquel::png {
 namespace {

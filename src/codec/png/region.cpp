@@ -1,6 +1,6 @@
 // From a decoded PNG picture to the working formats.
 #include "codec/png/decoder.h"
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 
 using namespace fotoquel;
 using namespace fotoquel::png;

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "fotoquel/codec/png.h"
-#include "foundation/support/cpu.h"
-#include "foundation/support/simd.h"
-#include "foundation/support/try.h"
+#include "foundation/cpp_helpers/try.h"
+#include "foundation/simd/cpu.h"
+#include "foundation/simd/simd.h"
 
 namespace fotoquel::png {
 namespace {

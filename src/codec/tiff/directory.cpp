@@ -1,7 +1,7 @@
 // Reading the first directory of a TIFF file.
 #include "codec/framework/reading.h"
 #include "codec/tiff/decoder.h"
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 
 using namespace fotoquel;
 using namespace std::string_view_literals;

@@ -1,7 +1,7 @@
 // Making bitmaps, and views between bitmaps and images.
 #include "fotoquel/foundation/bitmap.h"
+#include "foundation/cpp_helpers/handles.h"
 #include "foundation/image/plane_layout.h"
-#include "foundation/support/handles.h"
 
 using namespace fotoquel;
 

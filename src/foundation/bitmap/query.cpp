@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "fotoquel/foundation/bitmap.h"
+#include "foundation/cpp_helpers/checked.h"
+#include "foundation/cpp_helpers/plane.h"
 #include "foundation/image/plane_layout.h"
-#include "foundation/support/checked.h"
-#include "foundation/support/plane.h"
 
 using namespace fotoquel;
 

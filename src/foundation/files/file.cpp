@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/cpp_helpers/owned.h"
 #include "foundation/files/file_identity.h"
-#include "foundation/support/owned.h"
 
 using namespace fotoquel;
 

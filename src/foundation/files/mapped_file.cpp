@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "fotoquel/foundation/file.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 
 using namespace fotoquel;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "foundation/support/checked.h"
+#include "foundation/cpp_helpers/checked.h"
 
 using namespace fotoquel;
 

@@ -1,7 +1,7 @@
 #include "fotoquel/foundation/image.h"
 
+#include "foundation/cpp_helpers/handles.h"
 #include "foundation/image/plane_layout.h"
-#include "foundation/support/handles.h"
 
 using namespace fotoquel;
 

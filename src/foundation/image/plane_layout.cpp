@@ -1,6 +1,6 @@
 #include "foundation/image/plane_layout.h"
 
-#include "foundation/support/checked.h"
+#include "foundation/cpp_helpers/checked.h"
 
 namespace fotoquel {
 

@@ -1,7 +1,7 @@
 // Offering an operation both step by step and in one call.
 #pragma once
 
-#include "foundation/support/handles.h"
+#include "foundation/cpp_helpers/handles.h"
 
 namespace fotoquel {
 

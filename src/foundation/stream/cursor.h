@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fotoquel/foundation/result.h"
-#include "foundation/support/checked.h"
+#include "foundation/cpp_helpers/checked.h"
 
 namespace fotoquel {
 

@@ -7,8 +7,8 @@
 //  - gathered: otherwise the kind's bytes are copied to the carry's end, lock after lock, until they complete the
 //    request or the data ends. The kind's last lock stays held beneath the stream's, so that the release can give
 //    back the copies that were not used, and reading returns to the kind's own memory as soon as it can.
+#include "foundation/cpp_helpers/bytes.h"
 #include "foundation/stream/stream_state.h"
-#include "foundation/support/bytes.h"
 
 using namespace fotoquel;
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "fotoquel/foundation/stream.h"
-#include "foundation/support/try.h"
+#include "foundation/cpp_helpers/try.h"
 
 namespace fotoquel {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "fotoquel/foundation/stream.h"
+#include "foundation/cpp_helpers/handles.h"
 #include "foundation/files/file_identity.h"
-#include "foundation/support/handles.h"
 
 namespace fotoquel {
 

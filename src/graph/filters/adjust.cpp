@@ -1,7 +1,7 @@
-#include "foundation/support/percent.h"
-#include "graph/axis_mapping.h"
+#include "foundation/cpp_helpers/percent.h"
+#include "graph/engine/resampler.h"
 #include "graph/filter_class.h"
-#include "graph/resampler.h"
+#include "graph/filters/axis_mapping.h"
 
 using namespace fotoquel;
 

@@ -1,5 +1,5 @@
 #include "graph/filter_class.h"
-#include "graph/mirror.h"
+#include "graph/filters/mirror.h"
 
 using namespace fotoquel;
 

@@ -1,8 +1,8 @@
 #include "fotoquel/graph/sinks.h"
+#include "graph/engine/memory_layout.h"
+#include "graph/engine/pan_cache.h"
 #include "graph/filter_class.h"
 #include "graph/graph_parts.h"
-#include "graph/memory_layout.h"
-#include "graph/pan_cache.h"
 #include "pixel/converter_table.h"
 
 using namespace fotoquel;

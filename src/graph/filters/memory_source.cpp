@@ -1,6 +1,6 @@
+#include "graph/engine/memory_layout.h"
 #include "graph/filter_class.h"
 #include "graph/graph_parts.h"
-#include "graph/memory_layout.h"
 #include "pixel/converter_table.h"
 
 using namespace fotoquel;

@@ -1,6 +1,6 @@
-#include "foundation/support/simd.h"
+#include "foundation/simd/simd.h"
 #include "graph/filter_class.h"
-#include "graph/mirror.h"
+#include "graph/filters/mirror.h"
 
 using namespace fotoquel;
 

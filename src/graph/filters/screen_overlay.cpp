@@ -2,7 +2,7 @@
 #include <climits>
 
 #include "fotoquel/graph/pixel_filters.h"
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 #include "graph/filter_class.h"
 #include "graph/graph_parts.h"
 

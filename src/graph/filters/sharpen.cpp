@@ -1,5 +1,5 @@
 #include "fotoquel/graph/pixel_filters.h"
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 #include "graph/filter_class.h"
 #include "graph/graph_parts.h"
 

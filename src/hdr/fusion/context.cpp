@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "analysis/image_math/histogram.h"
-#include "foundation/support/checked.h"
-#include "foundation/support/cpu.h"
-#include "foundation/support/handles.h"
+#include "foundation/cpp_helpers/checked.h"
+#include "foundation/cpp_helpers/handles.h"
+#include "foundation/simd/cpu.h"
 #include "hdr/fusion/weighting.h"
 #include "hdr/source_counts.h"
 

@@ -1,7 +1,7 @@
 // The HDR fusion object: the choice of weighting over a merge object.
 #include "fotoquel/hdr/hdr_fusion.h"
 #include "fotoquel/hdr/image_merge.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 #include "hdr/source_counts.h"
 
 using namespace fotoquel;

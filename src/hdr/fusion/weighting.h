@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fotoquel/hdr/image_merge.h"
-#include "foundation/support/plane.h"
+#include "foundation/cpp_helpers/plane.h"
 
 namespace fotoquel {
 

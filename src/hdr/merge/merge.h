@@ -7,7 +7,7 @@
 #include "analysis/image_math/handles.h"
 #include "fotoquel/hdr/image_merge.h"
 #include "fotoquel/session/render.h"
-#include "foundation/support/handles.h"
+#include "foundation/cpp_helpers/handles.h"
 #include "hdr/source_counts.h"
 #include "session/handles.h"
 

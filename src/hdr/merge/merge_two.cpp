@@ -3,7 +3,7 @@
 #include "fotoquel/analysis/image_math.h"
 #include "fotoquel/analysis/multiband_blend.h"
 #include "fotoquel/foundation/fixed_math.h"
-#include "foundation/support/plane.h"
+#include "foundation/cpp_helpers/plane.h"
 #include "hdr/merge/merge.h"
 
 namespace fotoquel {

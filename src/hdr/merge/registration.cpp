@@ -3,7 +3,7 @@
 
 #include "fotoquel/analysis/registration.h"
 #include "fotoquel/foundation/fixed_math.h"
-#include "foundation/support/rect.h"
+#include "foundation/cpp_helpers/rect.h"
 #include "hdr/merge/merge.h"
 
 namespace fotoquel {

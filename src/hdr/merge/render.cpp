@@ -5,7 +5,7 @@
 #include "fotoquel/session/effects.h"
 #include "fotoquel/session/formats.h"
 #include "fotoquel/session/images.h"
-#include "foundation/support/rect.h"
+#include "foundation/cpp_helpers/rect.h"
 #include "hdr/merge/merge.h"
 
 namespace fotoquel {

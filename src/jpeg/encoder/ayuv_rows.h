@@ -3,7 +3,7 @@
 // but for one a row.
 #pragma once
 
-#include "foundation/support/simd.h"
+#include "foundation/simd/simd.h"
 
 #ifdef FOTOQUEL_SIMD_AVX2
 

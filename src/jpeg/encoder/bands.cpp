@@ -1,6 +1,6 @@
 // Cutting bands of pixels into MCUs.
-#include "foundation/support/plane.h"
-#include "foundation/support/scope_guard.h"
+#include "foundation/cpp_helpers/plane.h"
+#include "foundation/cpp_helpers/scope_guard.h"
 #include "jpeg/encoder/encoder.h"
 #include "pixel/color_forms.h"
 

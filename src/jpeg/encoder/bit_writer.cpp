@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/support/try.h"
+#include "foundation/cpp_helpers/try.h"
 #include "jpeg/entropy/bit_reader.h"
 #include "jpeg/header/markers.h"
 

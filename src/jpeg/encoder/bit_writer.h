@@ -5,7 +5,7 @@
 #include <span>
 
 #include "fotoquel/jpeg/bit_writer.h"
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 
 namespace fotoquel {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fotoquel/jpeg/encoder_stages.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 #include "jpeg/encoder/forward_dct.h"
 #include "jpeg/encoder/huffman_encoder.h"
 #include "jpeg/header/zigzag.h"

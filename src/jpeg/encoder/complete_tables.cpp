@@ -2,7 +2,7 @@
 #include <bit>
 
 #include "fotoquel/jpeg/tables.h"
-#include "foundation/support/try.h"
+#include "foundation/cpp_helpers/try.h"
 #include "jpeg/encoder/block_coder.h"
 #include "jpeg/header/header_parts.h"
 

@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "fotoquel/jpeg/encoder_stages.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 
 using namespace fotoquel;
 

@@ -1,6 +1,6 @@
 // From the 32-bit pixels of one MCU to its samples.
 #include "fotoquel/pixel/mcu.h"
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 #include "jpeg/encoder/encoder.h"
 #include "pixel/color_forms.h"
 #include "pixel/word_lanes.h"

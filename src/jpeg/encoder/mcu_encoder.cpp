@@ -1,6 +1,6 @@
 // The software MCU encoder.
+#include "foundation/simd/cpu.h"
 #include "foundation/stream/stream_io.h"
-#include "foundation/support/cpu.h"
 #include "jpeg/encoder/ayuv_rows.h"
 #include "jpeg/encoder/encoder.h"
 #include "jpeg/header/markers.h"

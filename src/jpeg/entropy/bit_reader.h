@@ -4,8 +4,8 @@
 #include <bit>
 
 #include "fotoquel/jpeg/input_stream.h"
-#include "foundation/support/bytes.h"
-#include "foundation/support/try.h"
+#include "foundation/cpp_helpers/bytes.h"
+#include "foundation/cpp_helpers/try.h"
 
 namespace fotoquel {
 

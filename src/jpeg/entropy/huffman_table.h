@@ -4,7 +4,7 @@
 #include <array>
 
 #include "fotoquel/jpeg/huffman_decoder.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 #include "jpeg/entropy/bit_reader.h"
 
 namespace fotoquel {

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "fotoquel/jpeg/header.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 #include "jpeg/header/markers.h"
 #include "pixel/sampling_factors.h"
 

@@ -1,8 +1,8 @@
 #include "jpeg/header/header_writer.h"
 
 #include "fotoquel/jpeg/tables.h"
+#include "foundation/cpp_helpers/bytes.h"
 #include "foundation/stream/stream_io.h"
-#include "foundation/support/bytes.h"
 #include "jpeg/header/header_parts.h"
 
 namespace fotoquel {

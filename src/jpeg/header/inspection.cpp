@@ -1,9 +1,9 @@
 // Walking over the segments of a JPEG without parsing them.
 
 #include "fotoquel/jpeg/properties.h"
+#include "foundation/cpp_helpers/bytes.h"
+#include "foundation/cpp_helpers/handles.h"
 #include "foundation/stream/stream_io.h"
-#include "foundation/support/bytes.h"
-#include "foundation/support/handles.h"
 #include "jpeg/header/header_parts.h"
 
 using namespace fotoquel;

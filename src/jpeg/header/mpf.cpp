@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 #include "jpeg/header/segments.h"
 
 namespace fotoquel {

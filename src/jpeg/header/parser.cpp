@@ -1,4 +1,4 @@
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 #include "jpeg/header/segments.h"
 
 namespace fotoquel {

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "foundation/support/handles.h"
+#include "foundation/cpp_helpers/handles.h"
 #include "jpeg/header/header_parts.h"
 
 using namespace fotoquel;

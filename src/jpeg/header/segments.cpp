@@ -1,7 +1,7 @@
 #include "jpeg/header/segments.h"
 
 #include "fotoquel/jpeg/tables.h"
-#include "foundation/support/bytes.h"
+#include "foundation/cpp_helpers/bytes.h"
 
 namespace fotoquel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <bitset>
 
-#include "foundation/support/percent.h"
-#include "foundation/support/scope_guard.h"
+#include "foundation/cpp_helpers/percent.h"
+#include "foundation/cpp_helpers/scope_guard.h"
 #include "jpeg/header/header_parts.h"
 
 namespace fotoquel {

@@ -6,7 +6,7 @@
 // a DC difference of the group's component.
 #pragma once
 
-#include "foundation/support/try.h"
+#include "foundation/cpp_helpers/try.h"
 #include "jpeg/mcu_layout.h"
 
 namespace fotoquel {

@@ -2,9 +2,9 @@
 #include "fotoquel/foundation/checksum.h"
 #include "fotoquel/foundation/stream_kinds.h"
 #include "fotoquel/jpeg/korvex_index.h"
+#include "foundation/cpp_helpers/handles.h"
+#include "foundation/cpp_helpers/scope_guard.h"
 #include "foundation/stream/stream_io.h"
-#include "foundation/support/handles.h"
-#include "foundation/support/scope_guard.h"
 #include "jpeg/encoder/huffman_encoder.h"
 #include "jpeg/index/korvex_groups.h"
 

@@ -3,8 +3,8 @@
 
 #include <optional>
 
+#include "foundation/simd/cpu.h"
 #include "foundation/stream/stream_io.h"
-#include "foundation/support/cpu.h"
 #include "jpeg/index/length_sources.h"
 #include "jpeg/random_access_record/decoder.h"
 

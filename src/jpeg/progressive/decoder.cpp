@@ -1,6 +1,6 @@
 #include "jpeg/progressive/decoder.h"
 
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 #include "jpeg/progressive/block_passes.h"
 
 namespace fotoquel {

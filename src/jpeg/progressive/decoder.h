@@ -5,7 +5,7 @@
 #pragma once
 
 #include "fotoquel/foundation/bitmap.h"
-#include "foundation/support/list.h"
+#include "foundation/cpp_helpers/list.h"
 #include "jpeg/base_decoder.h"
 #include "jpeg/header/segments.h"
 

@@ -1,6 +1,6 @@
 // From a row of progressive coefficients to samples.
 
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 #include "jpeg/progressive/block_passes.h"
 
 namespace fotoquel {

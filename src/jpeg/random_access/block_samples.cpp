@@ -1,6 +1,6 @@
 #include "jpeg/random_access/block_samples.h"
 
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 #include "jpeg/entropy/block_decoder.h"
 #include "jpeg/random_access/drawing_on_the_way.h"
 

@@ -1,7 +1,7 @@
 // Decoding the samples of one output block, which has the size of an MCU and shows `scale` x `scale` of them.
 #pragma once
 
-#include "foundation/support/plane.h"
+#include "foundation/cpp_helpers/plane.h"
 #include "jpeg/entropy/block_decoder.h"
 #include "jpeg/random_access_record/decoder.h"
 

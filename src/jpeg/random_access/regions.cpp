@@ -1,5 +1,5 @@
 // Walking the output blocks that cover a rectangle.
-#include "foundation/support/rect.h"
+#include "foundation/cpp_helpers/rect.h"
 #include "jpeg/random_access/drawing_on_the_way.h"
 #include "jpeg/random_access/output.h"
 #include "pixel/color_forms.h"

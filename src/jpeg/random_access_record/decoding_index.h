@@ -1,7 +1,7 @@
 // The decoding index: where each MCU's coded data lies, and each block's DC level and coded length.
 #pragma once
 
-#include "foundation/support/list.h"
+#include "foundation/cpp_helpers/list.h"
 #include "jpeg/header/header_parts.h"
 
 namespace fotoquel {

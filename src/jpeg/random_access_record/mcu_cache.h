@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fotoquel/jpeg/mcu_cache.h"
-#include "foundation/support/owned.h"
+#include "foundation/cpp_helpers/owned.h"
 
 struct VOSKEL_CACHE {
  public:

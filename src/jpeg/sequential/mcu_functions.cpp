@@ -1,6 +1,6 @@
 // Decoding one MCU into the band, at each scale.
 
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 #include "jpeg/entropy/block_decoder.h"
 #include "jpeg/sequential/baseline.h"
 

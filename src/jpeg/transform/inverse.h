@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fotoquel/jpeg/dct.h"
-#include "foundation/support/simd.h"
+#include "foundation/simd/simd.h"
 #include "jpeg/header/zigzag.h"
 
 namespace fotoquel {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "fotoquel/session/effect_filters.h"
-#include "foundation/support/cpu.h"
+#include "foundation/simd/cpu.h"
 #include "graph/filter_class.h"
 #include "pixel/color_forms.h"
 #include "pixel/word_lanes.h"

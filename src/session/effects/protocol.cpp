@@ -1,7 +1,7 @@
 // Opening, applying and closing effects.
 #include <cstring>
 
-#include "foundation/support/scope_guard.h"
+#include "foundation/cpp_helpers/scope_guard.h"
 #include "session/effects/effect.h"
 #include "session/screen/screen.h"
 

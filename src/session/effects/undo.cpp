@@ -1,7 +1,7 @@
 // Undo steps: making the filters that they own, and taking them back.
 #include "fotoquel/graph/undo.h"
 
-#include "foundation/support/scope_guard.h"
+#include "foundation/cpp_helpers/scope_guard.h"
 #include "session/effects/effect.h"
 #include "session/screen/screen.h"
 

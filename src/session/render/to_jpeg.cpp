@@ -7,8 +7,8 @@
 #include "fotoquel/graph/sinks.h"
 #include "fotoquel/jpeg/encoder.h"
 #include "fotoquel/jpeg/tables.h"
+#include "foundation/cpp_helpers/percent.h"
 #include "foundation/stream/stream_io.h"
-#include "foundation/support/percent.h"
 #include "session/render/render_job.h"
 
 using namespace fotoquel;

@@ -2,7 +2,7 @@
 #include "fotoquel/codec/jpeg_adapters.h"
 #include "fotoquel/graph/sinks.h"
 #include "fotoquel/jpeg/header.h"
-#include "foundation/support/scope_guard.h"
+#include "foundation/cpp_helpers/scope_guard.h"
 #include "session/render/render_job.h"
 
 using namespace fotoquel;

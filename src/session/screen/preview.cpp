@@ -1,7 +1,7 @@
 // The effect preview. Everything before the open effect is rendered once into a canvas; the effect then moves out of
 // the session's stream to sit between that canvas and the screen, so that a change of it costs no decoding.
 #include "fotoquel/graph/sources.h"
-#include "foundation/support/scope_guard.h"
+#include "foundation/cpp_helpers/scope_guard.h"
 #include "pixel/color_forms.h"
 #include "session/render/render_job.h"
 #include "session/screen/screen.h"

@@ -5,7 +5,7 @@
 
 #include "fotoquel/graph/pixel_filters.h"
 #include "fotoquel/graph/sinks.h"
-#include "foundation/support/percent.h"
+#include "foundation/cpp_helpers/percent.h"
 #include "graph/graph_parts.h"
 #include "session/session.h"
 
