@@ -32,7 +32,9 @@ typedef uint32_t ORBA_COLOR;
  * Each gives ZOLERR_UNSUPPORTED_FORMAT for a format without a decoder or a side of 32768 and more, and the decoder's
  * code when the data is not of that format. */
 
-/** The file stays open until the session is destroyed.
+/** Reads the whole file into memory, so that another program that cuts or rewrites the file meanwhile leaves the
+ *  session's picture as it was opened; the session holds as many bytes as the file. An empty file is read through a
+ *  buffered stream, which keeps it open until the session is destroyed.
  *  @return ZOLERR_FILE_OPEN */
 FOTOQUEL_API ZOLERROR orba_newSessionWithFile(const char* path, ORBA_IMAGEFORMAT format, ORBA_SESSION** session);
 
