@@ -20,7 +20,7 @@ enum {
   ORBA_EXPOSURE_GAIN = 2   /**< An S-curve that adds contrast as it brightens. */
 };
 
-/** From -1 to 1.5; 0 changes nothing. */
+/** From -1 to 1.5; 0 changes nothing. A tone curve of luma, which leaves chroma as it is, on every target. */
 FOTOQUEL_API ZOLERROR orba_beginExposure(ORBA_SESSION* session);
 FOTOQUEL_API ZOLERROR orba_setExposure(ORBA_SESSION* session, float exposure);
 FOTOQUEL_API ZOLERROR orba_setExposureMode(ORBA_SESSION* session, int32_t mode);
