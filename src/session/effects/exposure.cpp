@@ -52,6 +52,8 @@ ToneCurve brighteningCurve(float gain) {
     midpoint = static_cast<uint32_t>(static_cast<float>(midpoint) * ((kMaxGain - gain) / kExcessRange));
 
   return tabulate([=](int level) {
+    // At no gain the curve is the identity, which the fixed-point gain would miss by one at four levels.
+    if (gain == 0) return level;
     return clampToFraction(
                zolmath_ixGain(level << 8, static_cast<ZOLFIXED>(steepness), static_cast<ZOLFIXED>(midpoint))) >>
            8;
