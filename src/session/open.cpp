@@ -69,11 +69,12 @@ ZOLERROR fromImage(SourceBundle& input, const ZOLIMAGE* image) {
 
 ZOLERROR fromBitmap(SourceBundle& input, const QXBITMAP* bitmap) {
   if (bitmap == nullptr || !isValidInputColorMode(bitmap->colorMode)) return ZOLERR_BAD_ARGUMENT;
+  if (!util_isValidImageDims(bitmap->width, bitmap->height)) return ZOLERR_BAD_ARGUMENT;
   return qxsessionsourcebitmap_create(bitmap, input.source.receive());
 }
 
 ZOLERROR fromColor(SourceBundle& input, ORBA_COLOR color, int32_t width, int32_t height) {
-  if (width < 1 || height < 1) return ZOLERR_BAD_ARGUMENT;
+  if (!util_isValidImageDims(width, height)) return ZOLERR_BAD_ARGUMENT;
   IPLSRCCOLOR_PARAMS params{width, height};
   storeLittle(params.color, color);
   return qxsessionsourcefilter_create(IPLSrcColor_Construct, &params, input.source.receive());

@@ -318,7 +318,7 @@ TEST(Session, RefusesWhatIsOutOfRange) {
       {orba_setSourceImage(session, stream.stream(), ORBA_IMAGEFORMAT_RAW), ZOLERR_BAD_ARGUMENT},
       {orba_getImageType(stream.stream(), &format), ZOLERR_UNSUPPORTED_FORMAT},
       {orba_setSourceImageIndex(session, stream.stream()), ZOLERR_BAD_SIZE},
-      {orba_render(session, stream.stream(), 16384, 1, kFit, kJpeg, nullptr), ZOLERR_BAD_ARGUMENT},
+      {orba_render(session, stream.stream(), ZOLIMAGE_MAX_SIDE + 1, 1, kFit, kJpeg, nullptr), ZOLERR_BAD_ARGUMENT},
       {orba_setJpegQuality(session, 0), ZOLERR_BAD_ARGUMENT},
       {orba_setJpegQuality(session, NAN), ZOLERR_BAD_ARGUMENT},
       {orba_setJpegQuality(session, 1.000001f), ZOLERR_OK},

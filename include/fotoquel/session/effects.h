@@ -52,7 +52,7 @@ FOTOQUEL_API ZOLERROR orba_beginRotate(ORBA_SESSION* session);
 FOTOQUEL_API ZOLERROR orba_setRotate(ORBA_SESSION* session, ORBA_ROTATION rotation);
 FOTOQUEL_API ZOLERROR orba_endRotate(ORBA_SESSION* session);
 
-/** Crops, in one undo step, to sides of 8 to 16383. What lies outside the picture becomes background. */
+/** Crops, in one undo step, to sides of 8 to ORBA_MAX_OUTPUT_SIDE. What lies outside the picture becomes background. */
 FOTOQUEL_API ZOLERROR orba_doCrop(ORBA_SESSION* session, UTIL_RECT rect);
 
 /** Likewise, to sides from 10 and with transparent black outside the inscribed ellipse. A negative x or y counts as 0.

@@ -12,7 +12,8 @@
 
 FOTOQUEL_BEGIN_DECLS
 
-enum { ORBA_MAX_OUTPUT_SIDE = 16383 };
+/** Renders, screens and crops are at most ZOLIMAGE_MAX_SIDE pixels a side, the size of the largest picture. */
+enum { ORBA_MAX_OUTPUT_SIDE = ZOLIMAGE_MAX_SIDE };
 
 typedef uint32_t ORBA_OUTPUTOPTION;
 

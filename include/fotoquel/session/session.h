@@ -29,8 +29,9 @@ typedef uint32_t ORBA_COLOR;
 #define ORBA_ARGB(a, r, g, b) ((ORBA_COLOR)(a) | (ORBA_COLOR)(r) << 8 | (ORBA_COLOR)(g) << 16 | (ORBA_COLOR)(b) << 24)
 
 /* Opening an encoded picture. Only its header is read.
- * Each gives ZOLERR_UNSUPPORTED_FORMAT for a format without a decoder or a side of 32768 and more, and the decoder's
- * code when the data is not of that format. */
+ * Each gives ZOLERR_BAD_SIZE for a picture of more than ZOLIMAGE_MAX_SIDE pixels a side (image.h),
+ * ZOLERR_UNSUPPORTED_FORMAT for a format without a decoder, and the decoder's code when the data is not of that
+ * format. */
 
 /** Reads the whole file into memory, so that another program that cuts or rewrites the file meanwhile leaves the
  *  session's picture as it was opened; the session holds as many bytes as the file. An empty file is read through a
@@ -50,7 +51,7 @@ FOTOQUEL_API ZOLERROR orba_createSessionFromDecoder(QXDECODER* decoder, ORBA_SES
 FOTOQUEL_API ZOLERROR orba_newSessionWithRaw(const ZOLIMAGE* image, ORBA_SESSION** session);
 FOTOQUEL_API ZOLERROR orba_newSessionWithBitmap(const QXBITMAP* bitmap, ORBA_SESSION** session);
 
-/** An opaque picture of one colour. */
+/** An opaque picture of one colour, of 1 to ZOLIMAGE_MAX_SIDE pixels a side; bitmaps too must keep to that. */
 FOTOQUEL_API ZOLERROR orba_newSessionWithColor(ORBA_COLOR color, int32_t width, int32_t height, ORBA_SESSION** session);
 
 /** Aborts a render under way. The session's iterators and screens can then only be destroyed. */
