@@ -1,6 +1,5 @@
 /** @file
- *  The streams that the library provides: over a buffer, a file, a whole file read into memory, and chunks fed one by
- * one. */
+ *  The streams that the library provides: over a buffer, a file, a file read into memory, and chunks fed one by one. */
 #pragma once
 
 #include "fotoquel/foundation/file.h"

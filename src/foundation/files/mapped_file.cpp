@@ -3,8 +3,8 @@
 // The bytes are read into a block of the heap rather than mapped. A mapping reads the file itself page by page, so
 // that when another program cuts the file (rewrites it, replaces a download) the next read of a page beyond its new
 // end kills the process with SIGBUS, and a rewrite changes the picture under a session that has half read it. A copy
-// cannot fault and keeps the bytes as they were opened. Reading costs one pass over bytes that the page cache holds
-// (about a millisecond for a 12-megapixel JPEG), and the resident memory is what the mapping's touched pages were.
+// cannot fault and keeps the bytes as they were opened. Reading costs one pass over bytes that the page cache holds,
+// which left the time and the peak resident memory of opening, brightening and saving a photograph as they were.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -66,6 +66,7 @@ ZOLERROR nameBeside(std::string_view target, uint32_t tag, OwnedArray<char>& int
 
 ZOLERROR FileReplacement::begin(const char* path) {
   discard();
+  inPlace_ = false;
   if (path == nullptr) return ZOLERR_BAD_ARGUMENT;
   ZOL_TRY(resolve(path, target_));
   struct stat status;
