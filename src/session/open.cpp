@@ -41,7 +41,10 @@ ZOLERROR fromOwnStream(SourceBundle& input, ORBA_IMAGEFORMAT format, bool prefet
 
 ZOLERROR fromFile(SourceBundle& input, const char* path, ORBA_IMAGEFORMAT format) {
   if (path == nullptr || !isFormatCode(format)) return ZOLERR_BAD_ARGUMENT;
-  ZOL_TRY(qxstream_createMemFileOrFileStream(path, kFileBufferSize, input.stream.receive()));
+  // Not mapped: a mapping dies of SIGBUS when another program cuts the file, where a read says that it ended. Nor
+  // read whole into memory, which took 2 MB more at the peak of opening, brightening and saving a photograph and
+  // no less time than these reads.
+  ZOL_TRY(qxstream_createFileStreamEx(path, OSLFILE_READ, kFileBufferSize, input.stream.receive()));
   return fromOwnStream(input, format, true);
 }
 

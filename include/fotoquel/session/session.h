@@ -33,9 +33,9 @@ typedef uint32_t ORBA_COLOR;
  * ZOLERR_UNSUPPORTED_FORMAT for a format without a decoder, and the decoder's code when the data is not of that
  * format. */
 
-/** Reads the whole file into memory, so that another program that cuts or rewrites the file meanwhile leaves the
- *  session's picture as it was opened; the session holds as many bytes as the file. An empty file is read through a
- *  buffered stream, which keeps it open until the session is destroyed.
+/** Reads the file through a buffered stream as the session renders, so the file stays open until the session is
+ *  destroyed. A file that another program cuts meanwhile makes the next render end early, with success and
+ *  ZOLERR_ENDED_EARLY from orba_getSourceRenderResult, never a crash; one that it rewrites may show the new bytes.
  *  @return ZOLERR_FILE_OPEN */
 FOTOQUEL_API ZOLERROR orba_newSessionWithFile(const char* path, ORBA_IMAGEFORMAT format, ORBA_SESSION** session);
 
