@@ -14,10 +14,11 @@ void release(IPL_ENGINE& engine, IPL_PINRECORD& record) {
   iplFree(engine.memory.get(), std::exchange(record.memorySlot, IPL_NO_SLOT));
 }
 
-/// A filter that took over a frame larger than its input must not fill the margins with reflections of the picture.
+/// A filter that took over a frame larger than its input draws only over its input: the margins keep the
+/// background, neither reflections of the picture nor the filter's own change of the background.
 UTIL_RECT drawnArea(const IPLFilter& filter) {
-  const bool mirrorsIntoMargins = filter.wantsEdgeExtension && filter.sizeOpen && !filter.scaling;
-  if (!mirrorsIntoMargins || filter.inputs[0] == nullptr) return filter.scaledViewport;
+  const bool tookOverAFrame = filter.sizeOpen && !filter.scaling;
+  if (!tookOverAFrame || filter.inputs[0] == nullptr) return filter.scaledViewport;
   return intersection(filter.scaledViewport, filter.inputs[0]->scaledViewport);
 }
 
