@@ -182,6 +182,60 @@ TEST(Screen, CoordinatesLeadToThePixelThatIsShown) {
   }
 }
 
+// Every pixel of the screen that shows the picture maps to a pixel of it, up to its edges, at every turn, zoom and
+// extreme of the pan, and after a crop, whose picture begins inside the source's. The point is near the pixel shown:
+// a pixel of the screen covers `step` of the picture, and the mapping rounds. (A reduced render of a crop whose
+// corner the decimation does not divide shows the picture shifted by up to a decimated pixel, so there the test
+// holds only the points in the picture.)
+TEST(Screen, EdgePixelsMapIntoThePicture) {
+  Picture map{240, 180};
+  for (int i = 0; i < 240 * 180; ++i)
+    std::ranges::copy(Bytes{255, uint8_t(i % 240), uint8_t(i / 240)}, &map.bytes[i * 4]);
+  for (const UTIL_RECT crop : {UTIL_RECT{0, 0, 240, 180}, {30, 20, 151, 121}}) {
+    const Editor session(map);
+    const bool cropped = crop.width != map.width;
+    if (cropped) {
+      ASSERT_OK(orba_doCrop(session, crop));
+    }
+    int outside = 0;
+    for (const UTIL_SIZE size : {UTIL_SIZE{100, 80}, {64, 64}, {90, 40}}) {
+      for (const ORBA_ROTATION rotation : kRotations) {
+        for (const float zoom : {1.0f, 1.5f, 2.5f, 4.0f, 7.3f}) {
+          for (const UTIL_POINT pan : {UTIL_POINT{-1, -1}, {-1, 1}, {0, 0}, {1, -1}, {1, 1}}) {
+            SCOPED_TRACE(testing::Message() << crop.width << " " << size.width << "x" << size.height << " rotation "
+                                            << rotation << " zoom " << zoom << " pan " << pan.x << "," << pan.y);
+            Display screen(session, size.width, size.height);
+            ASSERT_OK(orba_setScreenRotation(screen, rotation));
+            ASSERT_OK(orba_setZoom(screen, zoom));
+            ASSERT_OK(orba_setPan(screen, static_cast<float>(pan.x), static_cast<float>(pan.y)));
+            const Picture shown = screen.show();
+            UTIL_RECT canvas;
+            ASSERT_OK(orba_getScreenCanvasArea(screen, &canvas));
+            const UTIL_SIZE turned = rotation == ORBA_ROTATE_CLOCKWISE || rotation == ORBA_ROTATE_COUNTERCLOCKWISE
+                                         ? UTIL_SIZE{crop.height, crop.width}
+                                         : UTIL_SIZE{crop.width, crop.height};
+            const double step = std::max(turned.width / double(canvas.width), turned.height / double(canvas.height));
+            const int right = canvas.x + canvas.width - 1, bottom = canvas.y + canvas.height - 1;
+            for (int y = canvas.y; y <= bottom; ++y) {
+              for (int x = canvas.x; x <= right; x += y == canvas.y || y == bottom ? 1 : right - canvas.x) {
+                UTIL_POINT point{x, y}, fromCanvas{x - canvas.x, y - canvas.y};
+                ASSERT_OK(orba_coordScreenToCurrent(screen, &point));
+                ASSERT_OK(orba_coordCanvasToCurrent(screen, &fromCanvas));
+                EXPECT_EQ(fromCanvas, point);
+                outside += point.x < 0 || point.y < 0 || point.x >= crop.width || point.y >= crop.height;
+                if (cropped) continue;
+                EXPECT_NEAR(point.x, shown.at(x, y, 1), step + 1) << x << "," << y;
+                EXPECT_NEAR(point.y, shown.at(x, y, 2), step + 1) << x << "," << y;
+              }
+            }
+          }
+        }
+      }
+    }
+    EXPECT_EQ(outside, 0);
+  }
+}
+
 TEST(Screen, ZoomRectTakesTheScreensAspectAndStaysInThePicture) {
   const Editor session(Picture{400, 300});
   const Display screen(session, 100, 75);
