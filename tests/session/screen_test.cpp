@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "session/screen/preview_events.h"
 #include "tests/session/session_rig.h"
 #include "tests/support/heap.h"
@@ -10,8 +12,9 @@ constexpr ORBA_ROTATION kRotations[] = {ORBA_ROTATE_NONE, ORBA_ROTATE_CLOCKWISE,
 
 class Display {
  public:
-  Display(ORBA_SESSION* session, int width, int height) : pixels{width, height} {
-    EXPECT_OK(orba_createScreen(session, width, height, UTIL_COLORMODE_ARGB8888, &buffer_, screen_.receive()));
+  Display(ORBA_SESSION* session, int width, int height, UTIL_COLORMODE mode = UTIL_COLORMODE_ARGB8888)
+      : pixels{width, height} {
+    EXPECT_OK(orba_createScreen(session, width, height, mode, &buffer_, screen_.receive()));
   }
 
   operator ORBA_SCREEN*() const { return screen_.get(); }
@@ -270,38 +273,67 @@ TEST(Screen, PaddingStaysAndTheLastRowNeedsNone) {
 }
 
 // The preview applies the effect to the view that a full render would draw without it. Its pixels are those of the
-// full render, at every turn, zoom and size; only the effect's rounding differs, as it sees them after scaling.
+// full render, at every turn, zoom, size, screen mode and kind of source; only the effect's rounding differs, as it
+// sees them after scaling: by up to 2 levels of Y, Cb and Cr, which R, G and B turn into up to 6 (docs/limits.md).
 TEST(Preview, ShowsWhatTheFullGraphWouldWithoutReadingTheSourceAgain) {
-  for (const UTIL_SIZE size : {UTIL_SIZE{192, 192}, {200, 150}, {151, 97}}) {
-    for (const float zoom : {1.0f, 2.0f, 3.0f}) {
-      for (const ORBA_ROTATION rotation : kRotations) {
-        for (const float brightness : {0.0f, 0.3f}) {
-          SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " zoom " << zoom << " rotation "
-                                          << rotation << " brightness " << brightness);
-          Picture source = scene(size.width, size.height);
-          const Editor plain(source);
-          const ImageOver image(source, UTIL_COLORMODE_ARGB8888);
-          OwnedSession previewed;
-          ASSERT_OK(orba_newSessionWithRaw(&image.image, previewed.receive()));
-          ASSERT_OK(orba_uthDisableDSO(plain));
+  struct Mode {
+    UTIL_COLORMODE mode;
+    int levels;
+  };
+  struct Case {
+    bool jpeg;
+    UTIL_SIZE picture, screen;
+    std::span<const float> zooms;
+  };
+  constexpr float kZooms[] = {1, 1.5, 2, 2.5, 3, 4.7}, kSomeZooms[] = {1, 2.5};
+  for (const Case c : {Case{false, {192, 192}, {64, 48}, kZooms}, Case{false, {200, 150}, {64, 48}, kZooms},
+                       Case{false, {151, 97}, {64, 48}, kZooms}, Case{true, {192, 192}, {64, 48}, kZooms},
+                       Case{true, {151, 97}, {64, 48}, kZooms}, Case{true, {1000, 667}, {320, 240}, kSomeZooms}}) {
+    const bool jpeg = c.jpeg;
+    Picture source = scene(c.picture.width, c.picture.height);
+    const Bytes file = jpeg ? jpegOf(Editor(source)) : Bytes{};
+    for (const Mode mode : {Mode{UTIL_COLORMODE_ARGB8888, 6}, Mode{UTIL_COLORMODE_AYUV4444, 2}}) {
+      for (const float zoom : c.zooms) {
+        for (const ORBA_ROTATION rotation : kRotations) {
+          for (const float brightness : {0.0f, 0.3f, -0.6f}) {
+            SCOPED_TRACE(testing::Message()
+                         << "jpeg " << jpeg << " " << c.picture.width << " on " << c.screen.width << " mode "
+                         << mode.mode << " zoom " << zoom << " rotation " << rotation << " brightness " << brightness);
+            // The full render reads a copy; the preview's source is black by the time it is looked at.
+            const Editor plainSession = jpeg ? Editor(file) : Editor(source);
+            std::optional<Editor> previewedFile;
+            OwnedSession previewedRaw;
+            const ImageOver image(source, UTIL_COLORMODE_ARGB8888);
+            if (jpeg) {
+              previewedFile.emplace(file);
+            } else {
+              ASSERT_OK(orba_newSessionWithRaw(&image.image, previewedRaw.receive()));
+            }
+            ORBA_SESSION* plain = plainSession.get();
+            ORBA_SESSION* previewed = jpeg ? previewedFile->get() : previewedRaw.get();
+            ASSERT_OK(orba_uthDisableDSO(plain));
 
-          Display screens[] = {{plain, 64, 48}, {previewed.get(), 64, 48}};
-          for (Display& screen : screens) {
-            ORBA_SESSION* session = nullptr;
-            ASSERT_OK(orba_getScreenSession(screen, &session));
-            ASSERT_OK(orba_setScreenRotation(screen, rotation));
-            ASSERT_OK(orba_setZoom(screen, zoom));
-            ASSERT_OK(orba_setPan(screen, 0.5f, -0.25f));
-            ASSERT_OK(orba_beginBrightness(session));
-            screen.show();
-            ASSERT_OK(orba_setBrightness(session, brightness));
-          }
-          std::ranges::fill(source.bytes, 0);
-          const Picture full = screens[0].show(), preview = screens[1].show();
-          if (brightness == 0) {
-            EXPECT_EQ(preview, full);
-          } else {
-            EXPECT_LE(maxDifference(preview.bytes, full.bytes), 4);
+            Display screens[] = {{plain, c.screen.width, c.screen.height, mode.mode},
+                                 {previewed, c.screen.width, c.screen.height, mode.mode}};
+            for (Display& screen : screens) {
+              ORBA_SESSION* session = nullptr;
+              ASSERT_OK(orba_getScreenSession(screen, &session));
+              ASSERT_OK(orba_setScreenRotation(screen, rotation));
+              ASSERT_OK(orba_setZoom(screen, zoom));
+              ASSERT_OK(orba_setPan(screen, 0.5f, -0.25f));
+              ASSERT_OK(orba_beginBrightness(session));
+              screen.show();
+              ASSERT_OK(orba_setBrightness(session, brightness));
+            }
+            const Bytes pixels = source.bytes;
+            if (!jpeg) std::ranges::fill(source.bytes, 0);
+            const Picture full = screens[0].show(), preview = screens[1].show();
+            source.bytes = pixels;
+            if (brightness == 0) {
+              EXPECT_EQ(preview, full);
+            } else {
+              EXPECT_LE(maxDifference(preview.bytes, full.bytes), mode.levels);
+            }
           }
         }
       }
