@@ -1,6 +1,7 @@
 #include "fotoquel/camera/hdr_capture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -35,8 +36,12 @@ constexpr double kLeastRenderShare = 0.9;
 constexpr int kRenderMultiple = 16;  // The full picture's sides are multiples of this.
 constexpr size_t kDebugMarkBytes = 40;
 
-int rawIndex = 0;  // The slot of the next exposure.
-const android::QVD_PP* captureOwner = nullptr;
+// The object whose capture is in progress, or that has a call at the state; null when none has. Every other variable
+// of the capture is touched only within the owner's turn, which this orders after the previous owner's.
+constinit std::atomic<const android::FotoquelBase*> captureOwner{nullptr};
+int turnDepth = 0;  // The owner's turns in progress.
+
+int rawIndex = 0;             // The slot of the next exposure.
 bool outputInBuffer = false;  // Whether qvdOutputImage is the camera's buffer of the full picture.
 
 /// An image over a camera frame whose chroma follows its luma, read in place. Its buffer record holds the camera's
@@ -93,7 +98,11 @@ void releaseCapture() {
     orba_destroyImage(std::exchange(qvdOutputImage, nullptr));
   }
   rawIndex = 0;
-  captureOwner = nullptr;
+}
+
+bool captureInProgress() {
+  return std::ranges::any_of(qvdHDRSrcImage, [](const ZOLIMAGE* image) { return image != nullptr; }) ||
+         pHdrObject != nullptr || qvdHDRPostviewImage != nullptr || qvdOutputImage != nullptr;
 }
 
 ZOLERROR setExtendedOptions(QXHDR2* hdr) {
@@ -109,7 +118,7 @@ ZOLERROR setExtendedOptions(QXHDR2* hdr) {
 
 /// Stores the frame as the next exposure. A capture whose three exposures are in, or that has passed its postview,
 /// has been abandoned: its successor begins afresh.
-void addExposure(const android::QVD_PP& owner, unsigned char* buffer, const android::hdr_data_type& request) {
+void addExposure(unsigned char* buffer, const android::hdr_data_type& request) {
   const int32_t width = request.pictureWidth, height = request.pictureHeight;
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: Picture size %d x %d", width, height);
   if (beyondImageLimit(kQvdTag, "[HDR] @ handleHDRPicture: picture size", width, height)) return releaseCapture();
@@ -129,7 +138,6 @@ void addExposure(const android::QVD_PP& owner, unsigned char* buffer, const andr
     releaseCapture();
     return;
   }
-  if (slot == 0) captureOwner = &owner;
   if (inPlace) return;
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: discontinuous yuv, copy");
   uint8_t* pixels = qvdHDRSrcImage[slot]->buffer->data;
@@ -268,8 +276,26 @@ void renderFullPicture(android::QVD_PP& owner, unsigned char* buffer, android::h
 
 }  // namespace
 
-void releaseCaptureBegunBy(const android::QVD_PP* owner) {
-  if (owner == captureOwner && qvdHDRSrcImage[0] != nullptr) releaseCapture();
+CaptureTurn::CaptureTurn(const android::FotoquelBase* caller) {
+  const android::FotoquelBase* owner = nullptr;
+  granted_ = caller != nullptr &&
+             (captureOwner.compare_exchange_strong(owner, caller, std::memory_order_acquire) || owner == caller);
+  if (granted_) ++turnDepth;
+}
+
+CaptureTurn::~CaptureTurn() {
+  if (granted_ && --turnDepth == 0 && !captureInProgress()) captureOwner.store(nullptr, std::memory_order_release);
+}
+
+void refuseHdrRequest(void* data) {
+  __android_log_print(kError, kQvdTag, "[HDR] @ handleHDRPicture: another object's capture is in progress, refused");
+  auto* request = static_cast<android::hdr_data_type*>(data);
+  if (request != nullptr && request->mode == android::HDR_MODE_FULL_PICTURE) request->outWidth = request->outHeight = 0;
+}
+
+void releaseCaptureBegunBy(const android::FotoquelBase* owner) {
+  const CaptureTurn turn(owner);
+  if (turn.granted() && captureInProgress()) releaseCapture();
 }
 
 }  // namespace fotoquel
@@ -279,7 +305,9 @@ using namespace fotoquel;
 namespace android {
 
 int32_t QVD_PP::getHdrObject(QXHDR2** out) {
-  if (out == nullptr || qvdHDRSrcImage[0] == nullptr) return -1;
+  // Another object's capture has no exposure of this one.
+  const CaptureTurn turn(this);
+  if (!turn.granted() || out == nullptr || qvdHDRSrcImage[0] == nullptr) return -1;
   if (pHdrObject != nullptr) {
     *out = pHdrObject;
     __android_log_print(kInfo, kQvdTag, "[HDR] @ getHdrObject: pHdrObject already created");
@@ -302,6 +330,8 @@ int32_t QVD_PP::getHdrObject(QXHDR2** out) {
 }
 
 void QVD_PP::processHDRPicture(unsigned char* buffer, hdr_data_type* data) {
+  const CaptureTurn turn(this);
+  if (!turn.granted()) return refuseHdrRequest(data);
   pictureWritten = {0, 0};
   if (data == nullptr) return;
   // A record serves every capture, so a full picture's request clears the size before anything can fail: a failed
@@ -311,7 +341,7 @@ void QVD_PP::processHDRPicture(unsigned char* buffer, hdr_data_type* data) {
   const bool hasPostview = data->postviewWidth != 0 && data->postviewHeight != 0;
   switch (data->mode) {
     case HDR_MODE_ADD_EXPOSURE:
-      if (hasPicture) return addExposure(*this, buffer, *data);
+      if (hasPicture) return addExposure(buffer, *data);
       break;
     case HDR_MODE_POSTVIEW:
       if (hasPostview) return renderPostview(*this, buffer, *data);
