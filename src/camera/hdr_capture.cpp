@@ -167,22 +167,57 @@ ZOLERROR createResultImage(int32_t width, int32_t height, uint8_t* buffer, ZOLIM
   return result;
 }
 
-/// Writes the postview into the buffer, its chroma behind its luma. A failed preview leaves the capture as it was.
+/// Whether a picture of `size` written from `buffer` would overlap the image's pixels.
+bool overlaps(const ZOLIMAGE& image, const uint8_t* buffer, UTIL_SIZE size) {
+  const auto start = reinterpret_cast<uintptr_t>(buffer);
+  const uint64_t luma = sizeProduct(size.width, size.height);
+  const uintptr_t end = start + static_cast<uintptr_t>(luma + luma / 2);
+  const auto pixels = reinterpret_cast<uintptr_t>(image.buffer->data);
+  return pixels < end && start < pixels + frameBytes(image);
+}
+
+/// Whether a picture of `size` written from `buffer` would overlap an exposure, which the render reads to its end.
+bool overlapsExposure(const uint8_t* buffer, UTIL_SIZE size) {
+  return std::ranges::any_of(qvdHDRSrcImage,
+                             [&](const ZOLIMAGE* image) { return image != nullptr && overlaps(*image, buffer, size); });
+}
+
+/// Gives each exposure read in place in the bytes that a picture of `size` will take from `buffer` pixels of its own,
+/// so that the postview can go there and the full render still reads the exposure. This can be done only before the
+/// fusion is made, whose sessions read the exposures where they then lie; later, such a postview is refused.
+ZOLERROR moveExposuresOutOf(const uint8_t* buffer, UTIL_SIZE size) {
+  for (int slot = 0; slot < HDR_EXPOSURE_COUNT; ++slot) {
+    ZOLIMAGE*& image = qvdHDRSrcImage[slot];
+    if (image == nullptr || !overlaps(*image, buffer, size)) continue;
+    if (pHdrObject != nullptr) {
+      __android_log_print(kError, kQvdTag, "[HDR] @ handleHDRPicture: postview buffer holds exposure %d, refused",
+                          slot);
+      return ZOLERR_NOT_ALLOWED;
+    }
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: postview buffer holds exposure %d, copy", slot);
+    ZOLIMAGE* copy = nullptr;
+    ZOL_TRY(createFrameImage(image->width, image->height, &copy));
+    std::memcpy(copy->buffer->data, image->buffer->data, frameBytes(*image));
+    image->buffer->data = nullptr;  // The camera's.
+    orba_destroyImage(std::exchange(image, copy));
+    qvdHDRSrcImagePixelData[slot] = copy->buffer->data;
+  }
+  return ZOLERR_OK;
+}
+
+/// Writes the postview into the buffer, its chroma behind its luma. A postview that cannot be made, or written where
+/// it is asked for, costs the postview alone: the capture stays for the full picture.
 void renderPostview(android::QVD_PP& owner, unsigned char* buffer, const android::hdr_data_type& request) {
   rawIndex = 0;
   const UTIL_SIZE size{request.postviewWidth, request.postviewHeight};
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: Postview size %d x %d", size.width, size.height);
-  if (beyondImageLimit(kQvdTag, "[HDR] @ handleHDRPicture: postview size", size.width, size.height)) {
-    return releaseCapture();
-  }
+  if (beyondImageLimit(kQvdTag, "[HDR] @ handleHDRPicture: postview size", size.width, size.height)) return;
+  orba_destroyImage(std::exchange(qvdHDRPostviewImage, nullptr));
+  if (ZOL_FAILED(createResultImage(size.width, size.height, nullptr, &qvdHDRPostviewImage))) return;
+  if (buffer != nullptr && ZOL_FAILED(moveExposuresOutOf(buffer, size))) return;
   QXHDR2* const hdr = fusionOf(owner);
   if (hdr == nullptr) return;
-  orba_destroyImage(std::exchange(qvdHDRPostviewImage, nullptr));
-  if (ZOL_FAILED(createResultImage(size.width, size.height, nullptr, &qvdHDRPostviewImage)) ||
-      ZOL_FAILED(setExtendedOptions(hdr))) {
-    releaseCapture();
-    return;
-  }
+  if (ZOL_FAILED(setExtendedOptions(hdr))) return releaseCapture();
   const ZOLERROR result = qxhdr2_generatePreview(hdr, qvdHDRPostviewImage);
   if (ZOL_FAILED(result)) {
     __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: hdr generate preview failed, res: %d", result);
@@ -214,18 +249,6 @@ ZOLERROR fullRenderSize(QXHDR2* hdr, const android::hdr_data_type& request, UTIL
           roundDown(std::min(size.height, request.pictureHeight), kRenderMultiple)};
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: render size w %d h %d", size.width, size.height);
   return ZOLERR_OK;
-}
-
-/// Whether a picture of `size` written from `buffer` would overlap an exposure, which the render reads to its end.
-bool overlapsExposure(const uint8_t* buffer, UTIL_SIZE size) {
-  const auto start = reinterpret_cast<uintptr_t>(buffer);
-  const uint64_t luma = sizeProduct(size.width, size.height);
-  const uintptr_t end = start + static_cast<uintptr_t>(luma + luma / 2);
-  return std::ranges::any_of(qvdHDRSrcImage, [&](const ZOLIMAGE* image) {
-    if (image == nullptr) return false;
-    const auto pixels = reinterpret_cast<uintptr_t>(image->buffer->data);
-    return pixels < end && start < pixels + frameBytes(*image);
-  });
 }
 
 /// Renders the fused picture into qvdOutputImage, which lies over the buffer unless the buffer holds an exposure, and

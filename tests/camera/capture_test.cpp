@@ -184,6 +184,48 @@ TEST(Capture, APictureAskedForOverAnExposureIsTheSameAsInABufferOfItsOwn) {
   }
 }
 
+// A postview written over an exposure that is read in place would take the exposure's pixels before the full render
+// reads them, and a postview that cannot be made would lose the picture with it.
+TEST(Capture, APostviewOverAnExposureOrOfAnOddSizeCostsThePictureNothing) {
+  android::Fotoquel fotoquel;
+  const Result fresh = capture(fotoquel, shakenBracket());
+  ASSERT_GT(fresh.outWidth, 0);
+  const struct {
+    int slot;  // The exposure whose buffer takes the postview, or -1 for a buffer of its own.
+    int postviewWidth, postviewHeight;
+  } cases[] = {{0, kPostviewWidth, kPostviewHeight},
+               {1, kPostviewWidth, kPostviewHeight},
+               {2, kPostviewWidth, kPostviewHeight},
+               {-1, 127, 95},
+               {-1, 80, 61},
+               {1, 127, 95}};
+  for (const auto& [slot, postviewWidth, postviewHeight] : cases) {
+    SCOPED_TRACE(testing::Message() << "postview " << postviewWidth << " x " << postviewHeight << " over " << slot);
+    Bracket bracket = shakenBracket();
+    addExposures(fotoquel, bracket);
+    Bytes own(static_cast<size_t>(postviewWidth) * postviewHeight * 3 / 2);
+    uint8_t* const postview = slot < 0 ? own.data() : bracket.frames[slot].data();
+    android::hdr_data_type request{.mode = android::HDR_MODE_POSTVIEW,
+                                   .postviewWidth = postviewWidth,
+                                   .postviewHeight = postviewHeight,
+                                   .pictureWidth = kWidth,
+                                   .pictureHeight = kHeight};
+    fotoquel.handleHDRPicture(postview, &request);
+    if (postviewWidth == kPostviewWidth && postviewHeight == kPostviewHeight) {
+      // The postview is the one that a buffer of its own gets.
+      EXPECT_TRUE(std::ranges::equal(std::span(postview, fresh.postview.size()), fresh.postview));
+    } else if (slot < 0) {
+      EXPECT_TRUE(std::ranges::all_of(own, [](uint8_t byte) { return byte == 0; }));
+    }
+    Bytes picture(fresh.picture.size());
+    request.mode = android::HDR_MODE_FULL_PICTURE;
+    fotoquel.handleHDRPicture(picture.data(), &request);
+    EXPECT_EQ(request.outWidth, fresh.outWidth);
+    EXPECT_EQ(request.outHeight, fresh.outHeight);
+    EXPECT_EQ(picture, fresh.picture);
+  }
+}
+
 /// The five requests of a capture over a bracket, one at a time, and what they write.
 struct CaptureSteps {
   CaptureSteps() {
