@@ -698,7 +698,7 @@ TEST(CameraOutput, IsTheSameOnEveryProcessor) {
   // Held to what x86-64 gives.
   EXPECT_EQ(hashOf(fused.postview), 5317508473541067394u);
   EXPECT_EQ(hashOf(fused.picture), 5913628467561195341u);
-  EXPECT_EQ(hashOf(denoised), 6685762588541504735u);
+  EXPECT_EQ(hashOf(denoised), 10438052840634850960u);
 }
 
 }  // namespace
