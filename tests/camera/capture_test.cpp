@@ -224,6 +224,39 @@ TEST(Capture, APostviewOverAnExposureOrOfAnOddSizeCostsThePictureNothing) {
     EXPECT_EQ(request.outHeight, fresh.outHeight);
     EXPECT_EQ(picture, fresh.picture);
   }
+
+  // The postview's image or the copy of the exposure that cannot be made costs the postview alone, too. Those are
+  // its first allocations; the general test fails every one of a capture's.
+  size_t keptPictures = 0;
+  for (size_t nth = 1; nth <= 8; ++nth) {
+    const size_t liveBefore = heap.liveBlocks;
+    bool injected = false;
+    {
+      Bracket bracket = shakenBracket();
+      addExposures(fotoquel, bracket);
+      android::hdr_data_type request{.mode = android::HDR_MODE_POSTVIEW,
+                                     .postviewWidth = kPostviewWidth,
+                                     .postviewHeight = kPostviewHeight,
+                                     .pictureWidth = kWidth,
+                                     .pictureHeight = kHeight};
+      const std::span<const uint8_t> postview = std::span(bracket.frames[1].bytes).first(fresh.postview.size());
+      const Bytes before(postview.begin(), postview.end());
+      injected = withFailingAllocation(nth, [&] { fotoquel.handleHDRPicture(bracket.frames[1].data(), &request); });
+      EXPECT_TRUE(std::ranges::equal(postview, before) || std::ranges::equal(postview, fresh.postview))
+          << "allocation " << nth;
+      Bytes picture(fresh.picture.size());
+      request.mode = android::HDR_MODE_FULL_PICTURE;
+      fotoquel.handleHDRPicture(picture.data(), &request);
+      // The fusion object, which the postview makes for the picture too, ends the capture when it cannot be made.
+      const bool kept = picture == fresh.picture && request.outWidth == fresh.outWidth;
+      ASSERT_TRUE(kept || (request.outWidth == 0 && std::ranges::all_of(picture, [](uint8_t b) { return b == 0; })))
+          << "allocation " << nth;
+      keptPictures += injected && kept ? 1 : 0;
+    }
+    ASSERT_EQ(heap.liveBlocks, liveBefore) << "allocation " << nth;
+    if (!injected) break;
+  }
+  EXPECT_GE(keptPictures, 4u);
 }
 
 /// The five requests of a capture over a bracket, one at a time, and what they write.
