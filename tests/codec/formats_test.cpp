@@ -412,9 +412,22 @@ TEST(Bmp, StreamingClipsToThePictureAndSurvivesACut) {
 }
 
 TEST(Wbmp, Headers) {
+  // A side is a multi-byte integer of seven bits a byte, the highest first, each byte but the last with its top bit
+  // set: 129 is 0x81 0x01, 16384 is 0x81 0x80 0x00, 20000 is 0x81 0x9C 0x20 and 65535 is 0x83 0xFF 0x7F.
+  Bytes column(ZOLIMAGE_MAX_SIDE), levels(ZOLIMAGE_MAX_SIDE);
+  for (size_t y = 0; y < column.size(); ++y) {
+    column[y] = y % 3 == 0 ? 0x80 : 0x7F;
+    levels[y] = y % 3 == 0 ? 255 : 0;
+  }
   check(ORBA_IMAGEFORMAT_WBMP,
         {{"two-byte width", join({{0, 0, 0x81, 0, 1}, Bytes(16, 255)}), ZOLERR_OK, Bytes(128, 255)},
-         {"no third byte", {0, 0, 0x80, 0x81, 1, 0x80}, ZOLERR_OK, {255}},
+         {"three-byte width", join({{0, 0, 0x80, 0x81, 1, 1}, Bytes(16, 0), {0x80}}), ZOLERR_OK,
+          join({Bytes(128, 0), {255}})},
+         {"three-byte height of the largest image", join({{0, 0, 1, 0x81, 0x80, 0}, column}), ZOLERR_OK, levels},
+         {"20000 x 3", join({{0, 0, 0x81, 0x9C, 0x20, 3}, Bytes(2500 * 3, 255)}), ZOLERR_BAD_SIZE},
+         {"65535 x 1", join({{0, 0, 0x83, 0xFF, 0x7F, 1}, Bytes(8192, 255)}), ZOLERR_BAD_SIZE},
+         {"1 x 16385", join({{0, 0, 1, 0x81, 0x80, 1}, Bytes(ZOLIMAGE_MAX_SIDE + 1, 255)}), ZOLERR_BAD_SIZE},
+         {"more bytes than 32 bits need", {0, 0, 0x80, 0x80, 0x80, 0x80, 0x80, 1, 1, 0x80}, ZOLERR_CORRUPT_DATA},
          {"cut", {0, 0, 2, 2, 0x40}, ZOLERR_ENDED_EARLY, {0, 255, 0, 0}},
          {"extension", {0, 1, 1, 1, 0}, ZOLERR_UNSUPPORTED_FORMAT},
          {"no height", {0, 0, 1, 0}, ZOLERR_CORRUPT_DATA}});
@@ -499,14 +512,22 @@ Bytes fileOfSize(ORBA_IMAGEFORMAT format, UTIL_SIZE size, bool whole) {
                        {279, {pixels}}},
                       Bytes(pixels)}
           .bytes();
+    case ORBA_IMAGEFORMAT_WBMP: {
+      const auto side = [](uint32_t value) {
+        Bytes bytes{uint8_t(value & 0x7F)};
+        while ((value >>= 7) != 0) bytes.insert(bytes.begin(), uint8_t(0x80 | (value & 0x7F)));
+        return bytes;
+      };
+      return join({{0, 0}, side(width), side(size.height), Bytes((width + 7) / 8 * height)});
+    }
     default: return gifFile(size, {{{0, 0, 1, 1}, {1}}});
   }
 }
 
 TEST(StillFormats, PicturesBeyondTheImageLimitAreRefusedBeforeTheyAreAllocated) {
   constexpr size_t kSmallPeak = 1 << 20;
-  for (const ORBA_IMAGEFORMAT format :
-       {ORBA_IMAGEFORMAT_PNG, ORBA_IMAGEFORMAT_BMP, ORBA_IMAGEFORMAT_TIFF, ORBA_IMAGEFORMAT_GIF}) {
+  for (const ORBA_IMAGEFORMAT format : {ORBA_IMAGEFORMAT_PNG, ORBA_IMAGEFORMAT_BMP, ORBA_IMAGEFORMAT_TIFF,
+                                        ORBA_IMAGEFORMAT_GIF, ORBA_IMAGEFORMAT_WBMP}) {
     for (const UTIL_SIZE size :
          {UTIL_SIZE{ZOLIMAGE_MAX_SIDE, 1}, UTIL_SIZE{1, ZOLIMAGE_MAX_SIDE}, UTIL_SIZE{ZOLIMAGE_MAX_SIDE + 1, 1},
           UTIL_SIZE{1, ZOLIMAGE_MAX_SIDE + 1}, UTIL_SIZE{30000, 30000}}) {
