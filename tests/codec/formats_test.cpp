@@ -557,12 +557,33 @@ TEST(Gif, ScreensAndCodes) {
                    {{.rect = {0, 0, 4, 1}, .data = join({{codeSize, uint8_t(bits.bytes.size())}, bits.bytes, {0}})}});
   };
   const Bytes plain = gifFile({2, 1}, {{{0, 0, 2, 1}, {1, 2}}});
+  // A frame that would take the screen beyond 1024 pixels moves to its edge, at its own size: the 50 x 4 frame at
+  // left 1000 of a screen 120 wide covers its first 50 columns, and the background (index 7) the rest.
+  Bytes farIndices, farReds;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      if (x < 50) farIndices.push_back(uint8_t((x + y) % 7));
+      farReds.push_back(uint8_t(x < 50 ? 10 * ((x + y) % 7) : 70));
+    }
+  }
+  const auto extension = [&](uint8_t label, const Bytes& subBlocks) {
+    const auto blocks = plain.begin() + 6 + 7 + 8 * 3;  // After the signature, the screen and the global colours.
+    return join({Bytes(plain.begin(), blocks), {0x21, label}, subBlocks, Bytes(blocks, plain.end())});
+  };
   check(ORBA_IMAGEFORMAT_GIF,
         {{"version 88a", patched(plain, 4, {'8'}), ZOLERR_UNSUPPORTED_FORMAT},
          {"no frame", gifFile({1, 1}, {}), ZOLERR_DOES_NOT_FIT},
          {"screen of 0", gifFile({0, 0}, {{{0, 0, 2, 1}, {1, 2}}}), ZOLERR_OK, {10, 20}},
          {"screen grows", gifFile({1, 1}, {{{2, 0, 1, 1}, {1}}}), ZOLERR_OK, {70, 70, 10}},
          {"frame moves", gifFile({2, 1}, {{{1022, 0, 2, 1}, {1, 2}}}), ZOLERR_OK, {10, 20}},
+         {"narrower frame moves", gifFile({120, 4}, {{{1000, 0, 50, 4}, farIndices}}), ZOLERR_OK, farReds},
+         {"lower frame moves", gifFile({1, 3}, {{{0, 1023, 1, 2}, {1, 2}}}), ZOLERR_OK, {10, 20, 70}},
+         {"wider frame moves and widens the screen",
+          gifFile({2, 1}, {{{1030, 0, 3, 1}, {1, 2, 3}}}),
+          ZOLERR_OK,
+          {10, 20, 30}},
+         {"unknown extension", extension(0x99, {2, 'a', 'b', 1, 'c', 0}), ZOLERR_OK, {10, 20}},
+         {"unknown extension without data", extension(0x00, {0}), ZOLERR_OK, {10, 20}},
          {"cut", shortened(plain, 4), ZOLERR_ENDED_EARLY, {10, 0}},
          {"cut before the code size", shortened(plain, 7), ZOLERR_ENDED_EARLY, {70, 70}},
          {"no clear code, and a string that is being made", coded(3, {2, 10, 1, 9}), ZOLERR_OK, {20, 20, 20, 10}},

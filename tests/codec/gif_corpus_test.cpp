@@ -20,9 +20,8 @@ const std::map<std::string, ZOLERROR> kNotWhole = {
     {"zero-size", ZOLERR_DOES_NOT_FIT},
     {"image-zero-height", ZOLERR_DOES_NOT_FIT},
     {"image-zero-size", ZOLERR_DOES_NOT_FIT},
-    // A frame without pixels, and an extension that GIF does not define.
+    // A frame without pixels.
     {"image-zero-width", ZOLERR_CORRUPT_DATA},
-    {"unknown-extension", ZOLERR_CORRUPT_DATA},
     // Beyond the image limit.
     {"max-width", ZOLERR_BAD_SIZE},
     {"max-height", ZOLERR_BAD_SIZE},
