@@ -452,6 +452,7 @@ TEST(Tiff, DirectoriesAndStrips) {
   using Tags = decltype(TiffFile::tags);
   const auto file = [](Tags tags, const Bytes& data = {1, 2, 3, 4}) {
     tags.merge(Tags{{kWidth, {2}}, {kHeight, {2}}, {kBits, {8}}, {kPhotometric, {1}}, {kOffsets, {8}}});
+    std::erase_if(tags, [](const auto& tag) { return tag.second.empty(); });  // An empty list leaves a tag out.
     return TiffFile{tags, data}.bytes();
   };
   const auto packed = [&](const Bytes& data) {
@@ -487,7 +488,19 @@ TEST(Tiff, DirectoriesAndStrips) {
        {"tiles", file({{kTileWidth, {16}}}), ZOLERR_UNSUPPORTED_FORMAT},
        {"planes", file({{kPlanar, {2}}}), ZOLERR_UNSUPPORTED_FORMAT},
        {"two widths", file({{kWidth, {2, 2}}}), ZOLERR_DOES_NOT_FIT},
-       {"byte counts without rows", file({{kByteCounts, {4}}}), ZOLERR_CORRUPT_DATA},
+       // Without RowsPerStrip a strip holds 2^32 - 1 rows, and without BitsPerSample a sample has 1 bit.
+       {"byte counts without rows", file({{kByteCounts, {4}}}), ZOLERR_OK, {1, 2, 3, 4}},
+       {"runs without rows",
+        file({{kCompression, {32773}}, {kByteCounts, {4}}}, {0xFF, 7, 0xFF, 9}),
+        ZOLERR_OK,
+        {7, 7, 9, 9}},
+       {"no bits",
+        file({{kBits, {}}, {kByteCounts, {2}}, {kRowsPerStrip, {2}}}, {0x80, 0x40}),
+        ZOLERR_OK,
+        {255, 0, 0, 255}},
+       {"no bits, three samples", file({{kBits, {}}, {kSamples, {3}}, {kPhotometric, {2}}, {kByteCounts, {2}}}),
+        ZOLERR_UNSUPPORTED_FORMAT},
+       {"explicit rows of 0", file({{kByteCounts, {4}}, {kRowsPerStrip, {0}}}), ZOLERR_CORRUPT_DATA},
        {"no palette", file({{kPhotometric, {3}}}), ZOLERR_CORRUPT_DATA},
        {"cut directory", shortened(file({}), 1), ZOLERR_CORRUPT_DATA}});
 }
