@@ -47,7 +47,8 @@ const std::map<std::string, std::vector<uint32_t>> kShownFrames = {
     {"images-combine", {3}},
     {"images-overlap", {1}},
     // The suite shows nothing of an index beyond the colour table, and of a file with a plain-text extension; the
-    // library shows their one image, black where the index lies outside, as ImageMagick does.
+    // library shows their one image. The index 2 of a table of two colours wraps to the first, black, which is also
+    // what ImageMagick shows for it.
     {"invalid-colors", {}},
     {"plain-text", {}},
 };
