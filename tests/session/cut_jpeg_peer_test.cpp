@@ -155,6 +155,46 @@ TEST(CutJpeg, EveryRoadCompletesThePictureAndSaysSo) {
   }
 }
 
+// A marker in the coded data ends it: the file renders as one cut there would, on every road, and says so. In a
+// progressive file a marker other than the end of the image goes on to what it heads, so that one stands for all.
+TEST(CutJpeg, AMarkerInTheDataEndsItAsTheFilesEndWould) {
+  constexpr uint8_t kEndOfImage = 0xD9;
+  constexpr uint8_t kRestart = 0xD3, kFill = 0xFF;
+  constexpr uint8_t kBaselineMarkers[] = {kEndOfImage, 0xFE, kRestart, 0xE1, kFill};
+  const Picture picture = scene(120, 88);
+  for (const JpegOptions& options : {JpegOptions{}, JpegOptions{.restartInterval = 3}, JpegOptions{.progressive = true},
+                                     JpegOptions{.restartInterval = 2, .progressive = true}}) {
+    const Bytes whole = encodeWithLibjpeg(picture, options);
+    for (int tenth = 1; tenth < 10; ++tenth) {
+      const size_t place = codedDataPlace(whole, tenth / 10.0);
+      const uint8_t marker = options.progressive ? kEndOfImage : kBaselineMarkers[tenth % std::size(kBaselineMarkers)];
+      const Bytes marked = withMarkerAt(whole, place, marker);
+      // libjpeg reads a fill byte together with the data byte behind it as a marker, and where a file has restarts it
+      // takes a restart marker out of place for a place to get in step again, decoding the intervals behind it. Here
+      // the data ends there all the same; the file cut there says what that shows.
+      const bool peerGoesOn = marker == kFill || (options.restartInterval != 0 && marker == kRestart);
+      const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(place));
+      for (const Opening opening : kOpenings) {
+        for (const Road& road : kRoads) {
+          SCOPED_TRACE(testing::Message()
+                       << (options.progressive ? "progressive" : "baseline") << ", restarts every "
+                       << options.restartInterval << ", marker " << std::hex << int{marker} << std::dec << " at "
+                       << place << " of " << whole.size() << ", " << road << ", opening " << static_cast<int>(opening));
+          const Opened markedSession(marked, opening), cutSession(cut, opening);
+          for (int again = 0; again < 2; ++again) {
+            const Rendered rendered = render(markedSession, road);
+            EXPECT_EQ(rendered.result, road.stepped ? ZOLERR_FINISHED : ZOLERR_OK);
+            EXPECT_EQ(orba_getSourceRenderResult(markedSession), ZOLERR_ENDED_EARLY);
+            if (rendered.picture.bytes.empty()) continue;
+            if (!peerGoesOn) expectLikeLibjpeg(rendered.picture, marked);
+            EXPECT_EQ(rendered.picture, render(cutSession, road).picture);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(CutJpeg, TheCorpusFileIsCompletedAndSaysSo) {
   SKIP_WITHOUT_CORPUS();
   const Bytes file = readFile(corpusPath("jpeg/wild/incomplete_image.jpg"));

@@ -132,7 +132,10 @@ ZOLERROR jprog_decodeMcuRow(JPROG_DECODER& decoder, uint32_t mcuRow, uint32_t sc
   for (JPROG_SCAN& scan : decoder.scans) {
     if (scan.header.spectralStart > lastStart) continue;
     const bool decoded = withBestVectors([&] { return RowPass(decoder, scan, owner).run(mcuRow); });
-    if (!decoded && !(scan.isCut && inputStreamCheckOverflow(&scan.reader) != 0)) return ZOLERR_CORRUPT_DATA;
+    if (decoded) continue;
+    // A scan that runs out leaves the rest of its blocks as they are, as a cut file does.
+    if (inputStreamCheckOverflow(&scan.reader) == 0) return ZOLERR_CORRUPT_DATA;
+    decoder.ranOut = true;
   }
   return ZOLERR_OK;
 }

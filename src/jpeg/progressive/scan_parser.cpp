@@ -41,7 +41,6 @@ ZOLERROR readScanData(JPROG_SCAN& scan, QXSTREAM* stream) {
     ZOL_TRY(append(scan, lock.bytes().first(count)));
     lock.consume(count);
     if (atMarker || locked == ZOLERR_END_OF_STREAM) {
-      scan.isCut = !atMarker;
       return scan.size < scan.data.size() ? scan.data.resize(scan.size) : ZOLERR_OK;
     }
   }

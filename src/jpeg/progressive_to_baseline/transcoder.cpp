@@ -28,7 +28,7 @@ class Transcoder {
     return ZOLERR_FINISHED;
   }
 
-  bool wasCutShort() const { return source_.cutShort; }
+  bool wasCutShort() const { return source_.isIncomplete(); }
 
  private:
   ZOLERROR setUp() {
