@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "tests/session/session_rig.h"
+#include "tests/support/heap.h"
 #include "tests/support/jpeg_peer.h"
 
 namespace fotoquel::test {
@@ -189,6 +190,63 @@ TEST(CutJpeg, AMarkerInTheDataEndsItAsTheFilesEndWould) {
             if (!peerGoesOn) expectLikeLibjpeg(rendered.picture, marked);
             EXPECT_EQ(rendered.picture, render(cutSession, road).picture);
           }
+        }
+      }
+    }
+  }
+}
+
+// The 18 belongs to the source: after a first render that was aborted after any step, or that failed on any
+// allocation, the next renders on every road show the picture that a first render shows, and say so. Each road comes
+// first after the failure in a session of its own, as a road that finds the code again would hide it from the rest.
+TEST(CutJpeg, KeepsItsCodeAfterAnAbortedOrFailedFirstRender) {
+  const Picture picture = scene(160, 120);
+  for (const bool progressive : {false, true}) {
+    Bytes file = encodeWithLibjpeg(picture, {.progressive = progressive});
+    file.resize(codedDataPlace(file, 0.6));
+    const auto expectTheCutFile = [&](const Opened& session, const Road& road) {
+      for (int again = 0; again < 2; ++again) {
+        const Rendered rendered = render(session, road);
+        EXPECT_EQ(rendered.result, road.stepped ? ZOLERR_FINISHED : ZOLERR_OK);
+        EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_ENDED_EARLY);
+        if (!rendered.picture.bytes.empty()) expectLikeLibjpeg(rendered.picture, file);
+      }
+    };
+    for (const Opening opening : kOpenings) {
+      for (const Road& next : kRoads) {
+        for (const Target first : {Target::kOwnSize, Target::kHalfSize, Target::kJpeg}) {
+          for (uint32_t steps = 0, more = 1; more != 0; ++steps) {
+            SCOPED_TRACE(testing::Message()
+                         << (progressive ? "progressive, " : "baseline, ") << next << " after " << (Road{first, true})
+                         << " aborted after " << steps << " steps, opening " << static_cast<int>(opening));
+            const Opened session(file, opening);
+            const int shift = first == Target::kHalfSize ? 1 : 0;
+            Picture pixels{picture.width >> shift, picture.height >> shift};
+            ImageOver raw(pixels, kAyuv);
+            const Output encoded;
+            OwnedIterator iterator;
+            ASSERT_OK(first == Target::kJpeg
+                          ? renderJpeg(session, encoded.stream(), iterator.receive())
+                          : orba_renderAsRawToBuffer(session, &raw.image, ORBA_OUTPUT_FIT, iterator.receive()));
+            for (uint32_t step = 0; step < steps && more != 0; ++step) {
+              more = orba_doNextIteration(iterator.get()) == ZOLERR_OK ? 1 : 0;
+            }
+            ASSERT_OK(orba_abortIterator(iterator.get()));
+            iterator.reset();
+            expectTheCutFile(session, next);
+            if (::testing::Test::HasFailure()) return;
+          }
+        }
+        // After a failed allocation, the roads that step through the graph.
+        for (size_t nth = 1; next.stepped && next.target != Target::kScreen; ++nth) {
+          SCOPED_TRACE(testing::Message()
+                       << (progressive ? "progressive, " : "baseline, ") << next << " after allocation " << nth
+                       << " failed, opening " << static_cast<int>(opening));
+          const Opened session(file, opening);
+          const Output encoded;
+          if (!withFailingAllocation(nth, [&] { renderJpeg(session, encoded.stream()); })) break;
+          expectTheCutFile(session, next);
+          if (::testing::Test::HasFailure()) return;
         }
       }
     }

@@ -106,6 +106,7 @@ ZOLERROR voskel_progressiveIterateTranscode(VOSKEL_DECODER* decoder) {
   decoder->transcoder.reset();
   if (result == ZOLERR_FINISHED) {
     decoder->state = State::kPrepared;
+    decoder->endsEarly = wasCutShort;
     return wasCutShort ? ZOLERR_ENDED_EARLY : ZOLERR_FINISHED;
   }
   decoder->state = State::kFailed;
