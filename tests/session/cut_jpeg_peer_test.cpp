@@ -196,6 +196,30 @@ TEST(CutJpeg, AMarkerInTheDataEndsItAsTheFilesEndWould) {
   }
 }
 
+// A progressive file cut inside its first scan header has no coded data at all: every road shows it as libjpeg shows
+// the file cut behind that header, mid-grey, and says that the data ended early. libjpeg itself refuses it.
+TEST(CutJpeg, AProgressiveFileCutInItsFirstScanHeaderIsGreyAndSaysSo) {
+  const Bytes whole = encodeWithLibjpeg(scene(96, 64), {.progressive = true});
+  const size_t scan = codedDataPlace(whole, 0);
+  const size_t header = scan - (size_t{whole[scan - 12]} << 8 | whole[scan - 11]) - 2;
+  ASSERT_EQ(whole[header + 1], 0xDA);
+  const Bytes noData(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(scan));
+  for (size_t size = header + 1; size <= scan; ++size) {
+    const Bytes file(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(size));
+    for (const Opening opening : kOpenings) {
+      for (const Road& road : kRoads) {
+        SCOPED_TRACE(testing::Message() << size - header << " bytes of the scan header, " << road << ", opening "
+                                        << static_cast<int>(opening));
+        const Opened session(file, opening);
+        const Rendered rendered = render(session, road);
+        EXPECT_EQ(rendered.result, road.stepped ? ZOLERR_FINISHED : ZOLERR_OK);
+        EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_ENDED_EARLY);
+        if (!rendered.picture.bytes.empty()) expectLikeLibjpeg(rendered.picture, noData);
+      }
+    }
+  }
+}
+
 // The 18 belongs to the source: after a first render that was aborted after any step, or that failed on any
 // allocation, the next renders on every road show the picture that a first render shows, and say so. Each road comes
 // first after the failure in a session of its own, as a road that finds the code again would hide it from the rest.

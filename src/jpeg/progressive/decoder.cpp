@@ -101,7 +101,8 @@ bool hasItsTables(const JPROG_SCAN& scan) {
 }  // namespace
 
 ZOLERROR jprog_initialiseDecoder(JPROG_DECODER& decoder, ZOLJPEG_BASEDECODER& owner) {
-  if (decoder.scans.empty() || !std::ranges::all_of(decoder.scans, hasItsTables)) return ZOLERR_CORRUPT_DATA;
+  const bool hasScans = !decoder.scans.empty() || decoder.cutShort;
+  if (!hasScans || !std::ranges::all_of(decoder.scans, hasItsTables)) return ZOLERR_CORRUPT_DATA;
   ZOL_TRY(seqdec_jpeg_context_init(owner, nullptr));
   const ZOLJPEG_HEADER& header = *owner.header;
   for (uint32_t c = 0; c < header.componentCount; ++c) {

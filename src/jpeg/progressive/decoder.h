@@ -66,12 +66,13 @@ struct JPROG_DECODER {
 };
 
 /// Reads on to the end of the next scan header. The first call seeks to the end of the frame header.
-/// @return ZOLERR_OK while more follows, then ZOLERR_FINISHED, also for a file that is cut short or has a corrupt
-///         segment after its first scan header. Any error but ZOLERR_NEED_MORE_DATA drops what was read.
+/// @return ZOLERR_OK while more follows, then ZOLERR_FINISHED, also for a file that is cut short, even before its
+///         first scan, or has a corrupt segment after its first scan header. Any error but ZOLERR_NEED_MORE_DATA drops
+///         what was read.
 ZOLERROR jprog_parseImage(JPROG_DECODER& decoder, ZOLJPEG_HEADER& header, QXSTREAM* stream);
 
 /// Makes room for a row and fills the component records of `owner`, whose geometry must be there.
-/// @return ZOLERR_CORRUPT_DATA when there is no scan, or a table is missing.
+/// @return ZOLERR_CORRUPT_DATA when a file that is not cut short has no scan, or a table is missing.
 ZOLERROR jprog_initialiseDecoder(JPROG_DECODER& decoder, ZOLJPEG_BASEDECODER& owner);
 
 /// Rewinds all scans for a new pass.
