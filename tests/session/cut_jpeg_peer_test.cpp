@@ -220,6 +220,24 @@ TEST(CutJpeg, AProgressiveFileCutInItsFirstScanHeaderIsGreyAndSaysSo) {
   }
 }
 
+// A render whose preparation fails returns the preparation's code, which orba_getSourceRenderResult gives too, and so
+// does the next render. The first scan's point transform of 13 makes DC differences that no baseline code holds, so
+// the random-access decoder cannot take the picture.
+TEST(DamagedJpeg, ARenderWhosePreparationFailsSaysWhy) {
+  Bytes file = encodeWithLibjpeg(scene(64, 48), {.progressive = true});
+  file[codedDataPlace(file, 0) - 1] = 13;
+  for (const Opening opening : {Opening::kBuffer, Opening::kDecoder}) {
+    const Opened session(file, opening);
+    for (int again = 0; again < 2; ++again) {
+      SCOPED_TRACE(testing::Message() << "opening " << static_cast<int>(opening) << ", render " << again);
+      EXPECT_EQ(render(session, {Target::kHalfSize, false}).result, ZOLERR_CORRUPT_DATA);
+      EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_CORRUPT_DATA);
+      EXPECT_EQ(render(session, {Target::kJpeg, true}).result, ZOLERR_CORRUPT_DATA);
+      EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_CORRUPT_DATA);
+    }
+  }
+}
+
 // The 18 belongs to the source: after a first render that was aborted after any step, or that failed on any
 // allocation, the next renders on every road show the picture that a first render shows, and say so. Each road comes
 // first after the failure in a session of its own, as a road that finds the code again would hide it from the rest.
