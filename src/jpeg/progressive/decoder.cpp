@@ -101,8 +101,9 @@ bool hasItsTables(const JPROG_SCAN& scan) {
 }  // namespace
 
 ZOLERROR jprog_initialiseDecoder(JPROG_DECODER& decoder, ZOLJPEG_BASEDECODER& owner) {
-  const bool hasScans = !decoder.scans.empty() || decoder.cutShort;
-  if (!hasScans || !std::ranges::all_of(decoder.scans, hasItsTables)) return ZOLERR_CORRUPT_DATA;
+  // A file cut before its first scan is a picture of no coded data.
+  const bool hasPicture = !decoder.scans.empty() || decoder.cutShort;
+  if (!hasPicture || !std::ranges::all_of(decoder.scans, hasItsTables)) return ZOLERR_CORRUPT_DATA;
   ZOL_TRY(seqdec_jpeg_context_init(owner, nullptr));
   const ZOLJPEG_HEADER& header = *owner.header;
   for (uint32_t c = 0; c < header.componentCount; ++c) {
