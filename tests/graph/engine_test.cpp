@@ -105,7 +105,7 @@ TEST(Engine, AnalysesUpstreamFirstAtTheFiltersScale) {
   EXPECT_EQ(graph.canvas, picture);
   uint32_t count;
   ASSERT_OK(mha_getRenderBlockCount(graph.stream, &count));
-  EXPECT_EQ(count + 2, static_cast<uint32_t>(steps));
+  EXPECT_EQ(count, static_cast<uint32_t>(steps));
 }
 
 TEST(Engine, RunsNothingUpstreamForABlockOutsideThePicture) {

@@ -291,5 +291,34 @@ TEST(Adjust, ScalesPlanarBlocksPlaneByPlane) {
   }
 }
 
+// Strong changes of aspect reduce the input so far that the last requests of a block row or column can fall beyond
+// it. They take its edges, as the blocks that reach over the edge do, and never the background, whose chroma lies
+// beyond the ramps. Planar widths are even.
+TEST(Adjust, StretchesPlanarBlocksToTheirLastPixelAtAnyAspect) {
+  constexpr int kWidths[] = {2, 4, 6, 8, 16, 18, 32, 62, 126, 128, 130, 254, 256, 258, 510, 512, 514, 1024, 4096};
+  constexpr int kHeights[] = {1, 2, 3, 5, 8, 16, 17, 31, 63, 127, 128, 129, 255, 256, 257, 511, 512, 513, 1024};
+  for (const int width : kWidths) {
+    for (const int height : kHeights) {
+      Graph graph;
+      const IPLFilter* source = mha_getIPLFilter(graph.add(constructPlanarRamps));
+      graph.add(IPLFAdjust_Construct, kStretch);
+      OwnedBitmap canvas;
+      ASSERT_OK(qxbitmap_create(width, height, UTIL_COLORMODE_YUV422P, canvas.receive()));
+      graph.add(IPLSinkBitmap_Construct, IPLSINKBITMAP_PARAMS{*canvas, {0, 0, width, height}});
+      graph.render();
+      const UTIL_RECT reduced = source->scaledViewport;
+      for (int i = 0; i < kYuvPlanes; ++i) {
+        const Plane<uint8_t> plane = planeOf(*canvas, i);
+        const double last = i == 1 ? reduced.height - 1 : (reduced.width - 1) >> chromaShift(i);
+        int beyond = 0;
+        for (int y = 0; y < plane.height; ++y) {
+          for (int x = 0; x < plane.width; ++x) beyond += plane.at(x, y) > last;
+        }
+        EXPECT_EQ(beyond, 0) << width << "x" << height << " plane " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fotoquel::test

@@ -48,6 +48,51 @@ TEST(Render, EveryJpegTargetGetsTheSameBytesAtOnceOrInSteps) {
   }
 }
 
+// The local boost analyses the picture before the blocks, in steps of its own; the estimate counts them too, on every
+// target, whether the render analyses (after the source changed) or reuses the analysis.
+TEST(Render, AnalysingRendersTakeTheStepsThatTheyEstimate) {
+  const Picture picture = scene(300, 170);
+  for (const bool jpeg : {false, true}) {
+    const Editor session = jpeg ? Editor(jpegOf(Editor(picture))) : Editor(picture);
+    ASSERT_OK(boost(session, 8));
+    Picture raw{120, 90}, shown{64, 48};
+    ImageOver image(raw, UTIL_COLORMODE_ARGB8888);
+    UTIL_BUFFER screenBuffer{static_cast<uint32_t>(shown.bytes.size()), shown.bytes.data()};
+    OwnedScreen screen;
+    ASSERT_OK(orba_createScreen(session, 64, 48, UTIL_COLORMODE_ARGB8888, &screenBuffer, screen.receive()));
+    const Output output;
+    const std::function<ZOLERROR(ZOLITERATOR**)> renders[] = {
+        [&](ZOLITERATOR** it) { return orba_render(session, output.stream(), 150, 70, kFit, kJpeg, it); },
+        [&](ZOLITERATOR** it) { return orba_renderAsRawToBuffer(session, &image.image, kFit, it); },
+        [&](ZOLITERATOR** it) { return orba_renderScreen(screen.get(), it); }};
+    for (size_t target = 0; target < std::size(renders); ++target) {
+      for (const bool analyses : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "jpeg " << jpeg << " target " << target << " analyses " << analyses);
+        // Either makes the screen draw again.
+        if (analyses) {
+          ASSERT_OK(orba_signalSessionEvent(session, ORBA_EVENT_SOURCE_CHANGED));
+        } else {
+          ASSERT_OK(orba_setZoom(screen.get(), 1.5f + static_cast<float>(target)));
+        }
+        OwnedIterator iterator;
+        ASSERT_OK(renders[target](iterator.receive()));
+        uint32_t estimated = 0, taken = 0;
+        ASSERT_OK(orba_estimateIterationCount(iterator.get(), &estimated));
+        EXPECT_EQ(runToEnd(iterator), ZOLERR_FINISHED);
+        EXPECT_OK(orba_getCurIterationCount(iterator.get(), &taken));
+        EXPECT_EQ(estimated, taken);
+      }
+    }
+    // A screen with nothing new to draw finishes at its first step, as it says.
+    OwnedIterator unchanged;
+    ASSERT_OK(orba_renderScreen(screen.get(), unchanged.receive()));
+    uint32_t estimated = 0;
+    ASSERT_OK(orba_estimateIterationCount(unchanged.get(), &estimated));
+    EXPECT_EQ(orba_doNextIteration(unchanged.get()), ZOLERR_FINISHED);
+    EXPECT_EQ(estimated, 1u);
+  }
+}
+
 TEST(Render, EveryWayToOpenAJpegGivesTheSamePicture) {
   const Bytes jpeg = sceneAsJpeg(70, 50);
   const TempFile file(jpeg);

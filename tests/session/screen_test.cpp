@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "session/screen/preview_events.h"
 #include "tests/session/session_rig.h"
 #include "tests/support/heap.h"
@@ -10,8 +12,9 @@ constexpr ORBA_ROTATION kRotations[] = {ORBA_ROTATE_NONE, ORBA_ROTATE_CLOCKWISE,
 
 class Display {
  public:
-  Display(ORBA_SESSION* session, int width, int height) : pixels{width, height} {
-    EXPECT_OK(orba_createScreen(session, width, height, UTIL_COLORMODE_ARGB8888, &buffer_, screen_.receive()));
+  Display(ORBA_SESSION* session, int width, int height, UTIL_COLORMODE mode = UTIL_COLORMODE_ARGB8888)
+      : pixels{width, height} {
+    EXPECT_OK(orba_createScreen(session, width, height, mode, &buffer_, screen_.receive()));
   }
 
   operator ORBA_SCREEN*() const { return screen_.get(); }
@@ -182,6 +185,60 @@ TEST(Screen, CoordinatesLeadToThePixelThatIsShown) {
   }
 }
 
+// Every pixel of the screen that shows the picture maps to a pixel of it, up to its edges, at every turn, zoom and
+// extreme of the pan, and after a crop, whose picture begins inside the source's. The point is near the pixel shown:
+// a pixel of the screen covers `step` of the picture, and the mapping rounds. (A reduced render of a crop whose
+// corner the decimation does not divide shows the picture shifted by up to a decimated pixel, so there the test
+// holds only the points in the picture.)
+TEST(Screen, EdgePixelsMapIntoThePicture) {
+  Picture map{240, 180};
+  for (int i = 0; i < 240 * 180; ++i)
+    std::ranges::copy(Bytes{255, uint8_t(i % 240), uint8_t(i / 240)}, &map.bytes[i * 4]);
+  for (const UTIL_RECT crop : {UTIL_RECT{0, 0, 240, 180}, {30, 20, 151, 121}}) {
+    const Editor session(map);
+    const bool cropped = crop.width != map.width;
+    if (cropped) {
+      ASSERT_OK(orba_doCrop(session, crop));
+    }
+    int outside = 0;
+    for (const UTIL_SIZE size : {UTIL_SIZE{100, 80}, {64, 64}, {90, 40}}) {
+      for (const ORBA_ROTATION rotation : kRotations) {
+        for (const float zoom : {1.0f, 1.5f, 2.5f, 4.0f, 7.3f}) {
+          for (const UTIL_POINT pan : {UTIL_POINT{-1, -1}, {-1, 1}, {0, 0}, {1, -1}, {1, 1}}) {
+            SCOPED_TRACE(testing::Message() << crop.width << " " << size.width << "x" << size.height << " rotation "
+                                            << rotation << " zoom " << zoom << " pan " << pan.x << "," << pan.y);
+            Display screen(session, size.width, size.height);
+            ASSERT_OK(orba_setScreenRotation(screen, rotation));
+            ASSERT_OK(orba_setZoom(screen, zoom));
+            ASSERT_OK(orba_setPan(screen, static_cast<float>(pan.x), static_cast<float>(pan.y)));
+            const Picture shown = screen.show();
+            UTIL_RECT canvas;
+            ASSERT_OK(orba_getScreenCanvasArea(screen, &canvas));
+            const UTIL_SIZE turned = rotation == ORBA_ROTATE_CLOCKWISE || rotation == ORBA_ROTATE_COUNTERCLOCKWISE
+                                         ? UTIL_SIZE{crop.height, crop.width}
+                                         : UTIL_SIZE{crop.width, crop.height};
+            const double step = std::max(turned.width / double(canvas.width), turned.height / double(canvas.height));
+            const int right = canvas.x + canvas.width - 1, bottom = canvas.y + canvas.height - 1;
+            for (int y = canvas.y; y <= bottom; ++y) {
+              for (int x = canvas.x; x <= right; x += y == canvas.y || y == bottom ? 1 : right - canvas.x) {
+                UTIL_POINT point{x, y}, fromCanvas{x - canvas.x, y - canvas.y};
+                ASSERT_OK(orba_coordScreenToCurrent(screen, &point));
+                ASSERT_OK(orba_coordCanvasToCurrent(screen, &fromCanvas));
+                EXPECT_EQ(fromCanvas, point);
+                outside += point.x < 0 || point.y < 0 || point.x >= crop.width || point.y >= crop.height;
+                if (cropped) continue;
+                EXPECT_NEAR(point.x, shown.at(x, y, 1), step + 1) << x << "," << y;
+                EXPECT_NEAR(point.y, shown.at(x, y, 2), step + 1) << x << "," << y;
+              }
+            }
+          }
+        }
+      }
+    }
+    EXPECT_EQ(outside, 0);
+  }
+}
+
 TEST(Screen, ZoomRectTakesTheScreensAspectAndStaysInThePicture) {
   const Editor session(Picture{400, 300});
   const Display screen(session, 100, 75);
@@ -216,38 +273,67 @@ TEST(Screen, PaddingStaysAndTheLastRowNeedsNone) {
 }
 
 // The preview applies the effect to the view that a full render would draw without it. Its pixels are those of the
-// full render, at every turn, zoom and size; only the effect's rounding differs, as it sees them after scaling.
+// full render, at every turn, zoom, size, screen mode and kind of source; only the effect's rounding differs, as it
+// sees them after scaling: by up to 2 levels of Y, Cb and Cr, which R, G and B turn into up to 6 (docs/limits.md).
 TEST(Preview, ShowsWhatTheFullGraphWouldWithoutReadingTheSourceAgain) {
-  for (const UTIL_SIZE size : {UTIL_SIZE{192, 192}, {200, 150}, {151, 97}}) {
-    for (const float zoom : {1.0f, 2.0f, 3.0f}) {
-      for (const ORBA_ROTATION rotation : kRotations) {
-        for (const float brightness : {0.0f, 0.3f}) {
-          SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " zoom " << zoom << " rotation "
-                                          << rotation << " brightness " << brightness);
-          Picture source = scene(size.width, size.height);
-          const Editor plain(source);
-          const ImageOver image(source, UTIL_COLORMODE_ARGB8888);
-          OwnedSession previewed;
-          ASSERT_OK(orba_newSessionWithRaw(&image.image, previewed.receive()));
-          ASSERT_OK(orba_uthDisableDSO(plain));
+  struct Mode {
+    UTIL_COLORMODE mode;
+    int levels;
+  };
+  struct Case {
+    bool jpeg;
+    UTIL_SIZE picture, screen;
+    std::span<const float> zooms;
+  };
+  constexpr float kZooms[] = {1, 1.5, 2, 2.5, 3, 4.7}, kSomeZooms[] = {1, 2.5};
+  for (const Case c : {Case{false, {192, 192}, {64, 48}, kZooms}, Case{false, {200, 150}, {64, 48}, kZooms},
+                       Case{false, {151, 97}, {64, 48}, kZooms}, Case{true, {192, 192}, {64, 48}, kZooms},
+                       Case{true, {151, 97}, {64, 48}, kZooms}, Case{true, {1000, 667}, {320, 240}, kSomeZooms}}) {
+    const bool jpeg = c.jpeg;
+    Picture source = scene(c.picture.width, c.picture.height);
+    const Bytes file = jpeg ? jpegOf(Editor(source)) : Bytes{};
+    for (const Mode mode : {Mode{UTIL_COLORMODE_ARGB8888, 6}, Mode{UTIL_COLORMODE_AYUV4444, 2}}) {
+      for (const float zoom : c.zooms) {
+        for (const ORBA_ROTATION rotation : kRotations) {
+          for (const float brightness : {0.0f, 0.3f, -0.6f}) {
+            SCOPED_TRACE(testing::Message()
+                         << "jpeg " << jpeg << " " << c.picture.width << " on " << c.screen.width << " mode "
+                         << mode.mode << " zoom " << zoom << " rotation " << rotation << " brightness " << brightness);
+            // The full render reads a copy; the preview's source is black by the time it is looked at.
+            const Editor plainSession = jpeg ? Editor(file) : Editor(source);
+            std::optional<Editor> previewedFile;
+            OwnedSession previewedRaw;
+            const ImageOver image(source, UTIL_COLORMODE_ARGB8888);
+            if (jpeg) {
+              previewedFile.emplace(file);
+            } else {
+              ASSERT_OK(orba_newSessionWithRaw(&image.image, previewedRaw.receive()));
+            }
+            ORBA_SESSION* plain = plainSession.get();
+            ORBA_SESSION* previewed = jpeg ? previewedFile->get() : previewedRaw.get();
+            ASSERT_OK(orba_uthDisableDSO(plain));
 
-          Display screens[] = {{plain, 64, 48}, {previewed.get(), 64, 48}};
-          for (Display& screen : screens) {
-            ORBA_SESSION* session = nullptr;
-            ASSERT_OK(orba_getScreenSession(screen, &session));
-            ASSERT_OK(orba_setScreenRotation(screen, rotation));
-            ASSERT_OK(orba_setZoom(screen, zoom));
-            ASSERT_OK(orba_setPan(screen, 0.5f, -0.25f));
-            ASSERT_OK(orba_beginBrightness(session));
-            screen.show();
-            ASSERT_OK(orba_setBrightness(session, brightness));
-          }
-          std::ranges::fill(source.bytes, 0);
-          const Picture full = screens[0].show(), preview = screens[1].show();
-          if (brightness == 0) {
-            EXPECT_EQ(preview, full);
-          } else {
-            EXPECT_LE(maxDifference(preview.bytes, full.bytes), 4);
+            Display screens[] = {{plain, c.screen.width, c.screen.height, mode.mode},
+                                 {previewed, c.screen.width, c.screen.height, mode.mode}};
+            for (Display& screen : screens) {
+              ORBA_SESSION* session = nullptr;
+              ASSERT_OK(orba_getScreenSession(screen, &session));
+              ASSERT_OK(orba_setScreenRotation(screen, rotation));
+              ASSERT_OK(orba_setZoom(screen, zoom));
+              ASSERT_OK(orba_setPan(screen, 0.5f, -0.25f));
+              ASSERT_OK(orba_beginBrightness(session));
+              screen.show();
+              ASSERT_OK(orba_setBrightness(session, brightness));
+            }
+            const Bytes pixels = source.bytes;
+            if (!jpeg) std::ranges::fill(source.bytes, 0);
+            const Picture full = screens[0].show(), preview = screens[1].show();
+            source.bytes = pixels;
+            if (brightness == 0) {
+              EXPECT_EQ(preview, full);
+            } else {
+              EXPECT_LE(maxDifference(preview.bytes, full.bytes), mode.levels);
+            }
           }
         }
       }

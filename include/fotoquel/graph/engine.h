@@ -43,7 +43,7 @@ FOTOQUEL_API void ipl_setBackgroundColor(IPL_ENGINE* engine, const uint8_t argb[
 
 /* The rest work out the graph's geometry anew, so they give ZOLERR_WRONG_STATE during a render. */
 
-/** The steps that a render takes, less one for each filter that analyses. */
+/** The steps that a render takes, each analysis included. */
 FOTOQUEL_API ZOLERROR ipl_getBlockCount(IPL_ENGINE* engine, IPLFilter* root, UTIL_POINT blockShifts, int32_t options,
                                         uint32_t* count);
 

@@ -1,5 +1,6 @@
 // The two layouts of a block: one plane of words, or three of bytes.
 #include "fotoquel/graph/scratch.h"
+#include "graph/engine/engine.h"
 #include "graph/filter_class.h"
 #include "graph/graph_parts.h"
 
@@ -42,6 +43,29 @@ void reflect(Plane<T> plane, const UTIL_RECT& area, T mask) {
   }
   for (int i = 0; i < area.y; ++i) copyRow(area.y + i % area.height, area.y - 1 - i);
   for (int i = 0; bottom + i < plane.height; ++i) copyRow(bottom - 1 - i % area.height, bottom + i);
+}
+
+/// Where a row or column of a block takes its pixels from: inside the span [start, start + length) itself, beyond it
+/// its reflection, which starts again at the edge each time the span is used up, as `reflect` does.
+int32_t reflectedInto(int32_t at, int32_t start, int32_t length) {
+  const int64_t end = int64_t{start} + length;
+  if (at < start) return static_cast<int32_t>(start + (int64_t{start} - 1 - at) % length);
+  if (at >= end) return static_cast<int32_t>(end - 1 - (at - end) % length);
+  return at;
+}
+
+/// `shift` is the plane's chroma shift: its samples stand for 2^shift columns of the block.
+template <class T>
+void reflectPlane(Plane<const T> source, const UTIL_RECT& sourceRect, Plane<T> dest, const UTIL_RECT& destRect,
+                  const UTIL_RECT& area, int shift, T mask) {
+  for (int y = 0; y < dest.height; ++y) {
+    const T* from = source.row(reflectedInto(destRect.y + y, area.y, area.height) - sourceRect.y);
+    T* to = dest.row(y);
+    for (int x = 0; x < dest.width; ++x) {
+      const int32_t column = reflectedInto(destRect.x + (x << shift), area.x, area.width) - sourceRect.x;
+      to[x] = from[std::min(column >> shift, source.width - 1)] & mask;
+    }
+  }
 }
 
 ZOLERROR iplBufNonPlanar_alloc(IPL_MEMORY* memory, IPL_PINRECORD* record) {
@@ -105,3 +129,21 @@ const IPL_BUFFERINTERFACE interfaceNonPlanar = {iplBufNonPlanar_alloc, iplBufNon
 
 const IPL_BUFFERINTERFACE interfaceYUV422P = {iplBufYuv422p_alloc, iplBufYuv422p_fill, iplBufYuv422p_copyRect,
                                               iplBufYuv422p_extendEdges};
+
+namespace fotoquel {
+
+void reflectBlock(const IPL_PINRECORD& source, const UTIL_RECT& area, bool transparent, bool planar,
+                  IPL_PINRECORD& dest) {
+  if (isEmpty(area) || isEmpty(dest.rect)) return;
+  if (!planar) {
+    reflectPlane<uint32_t>(blockOf(source), source.rect, blockOf(dest), dest.rect, area, 0,
+                           transparent ? kAllButAlpha : UINT32_MAX);
+    return;
+  }
+  for (int i = 0; i < kYuvPlanes; ++i) {
+    reflectPlane<uint8_t>(planeOfBlock(source, i), source.rect, planeOfBlock(dest, i), dest.rect, area, chromaShift(i),
+                          UINT8_MAX);
+  }
+}
+
+}  // namespace fotoquel

@@ -74,6 +74,11 @@ ZOLERROR iplTraverseScaleLogic(IPL_ENGINE& engine, ZOLFIXED scale, IPLFilter& st
 /// Requests the grid's current block from the sources, and takes it through the filters to the root.
 ZOLERROR iplTraverseRenderBlock(IPL_ENGINE& engine);
 
+/// Fills `dest` with the reflections of `area`, as extendEdges does, where `area` need not meet `dest`. `source` holds
+/// every pixel of `area` that a reflection reaches. `transparent` gives every pixel alpha 0, as in extendEdges.
+void reflectBlock(const IPL_PINRECORD& source, const UTIL_RECT& area, bool transparent, bool planar,
+                  IPL_PINRECORD& dest);
+
 inline bool isAnalyzer(const IPLFilter& filter) {
   return filter.slots.OnAnalyze != nullptr && filter.slots.OnAnalyze != IPLFilter_OnAnalyze;
 }

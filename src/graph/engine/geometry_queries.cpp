@@ -34,12 +34,14 @@ ZOLERROR mapThrough(IPLFilter& filter, UTIL_POINT& point) {
 ZOLERROR ipl_runScalingLogic(IPL_ENGINE* engine, IPLFilter* filter) { return negotiateGeometry(engine, filter); }
 
 ZOLERROR ipl_countAnalyzeBlocksRec(IPL_ENGINE* engine, IPLFilter* filter, uint32_t* count) {
+  // An analysis begins with a step that readies the graph for it and ends with one that ends it.
+  constexpr uint64_t kStepsAroundAnalysis = 2;
   if (engine == nullptr || filter == nullptr || count == nullptr) return ZOLERR_BAD_ARGUMENT;
   if (engine->renderRoot != nullptr) return ZOLERR_WRONG_STATE;
   if (isAnalyzer(*filter)) {
     ZOL_TRY(iplTraverseViewport(*engine, *filter));
     ZOL_TRY(iplTraverseScaleLogic(*engine, analysisScale(*filter), *filter));
-    *count = saturate<uint32_t>(*count + gridOver(*filter, engine->blockShifts).count() + 1);
+    *count = saturate<uint32_t>(*count + gridOver(*filter, engine->blockShifts).count() + kStepsAroundAnalysis);
   }
   for (IPLFilter* input : inputsOf(*filter)) {
     if (input == nullptr) return ZOLERR_WRONG_STATE;

@@ -14,18 +14,60 @@ void release(IPL_ENGINE& engine, IPL_PINRECORD& record) {
   iplFree(engine.memory.get(), std::exchange(record.memorySlot, IPL_NO_SLOT));
 }
 
-/// A filter that took over a frame larger than its input must not fill the margins with reflections of the picture.
+/// A filter that took over a frame larger than its input draws only over its input: the margins keep the
+/// background, neither reflections of the picture nor the filter's own change of the background.
 UTIL_RECT drawnArea(const IPLFilter& filter) {
-  const bool mirrorsIntoMargins = filter.wantsEdgeExtension && filter.sizeOpen && !filter.scaling;
-  if (!mirrorsIntoMargins || filter.inputs[0] == nullptr) return filter.scaledViewport;
+  const bool tookOverAFrame = filter.sizeOpen && !filter.scaling;
+  if (!tookOverAFrame || filter.inputs[0] == nullptr) return filter.scaledViewport;
   return intersection(filter.scaledViewport, filter.inputs[0]->scaledViewport);
+}
+
+/// One axis of a rectangle.
+struct Span {
+  int64_t start;
+  int64_t length;
+
+  int64_t end() const { return start + length; }
+  bool contains(const Span& other) const { return other.start >= start && other.end() <= end(); }
+};
+
+Span columnsOf(const UTIL_RECT& rect) { return {rect.x, rect.width}; }
+Span rowsOf(const UTIL_RECT& rect) { return {rect.y, rect.height}; }
+
+UTIL_RECT rectOf(Span columns, Span rows) {
+  return {toCoordinate(columns.start), toCoordinate(rows.start), toCoordinate(columns.length),
+          toCoordinate(rows.length)};
+}
+
+/// The part of `area` whose reflections fill `span` (see extendEdges): all of it once a reflection starts again.
+Span reflectedSpan(Span span, Span area) {
+  if (span.end() > area.start && span.start < area.end()) {
+    const int64_t start = std::max(span.start, area.start);
+    return {start, std::min(span.end(), area.end()) - start};
+  }
+  const bool after = span.start >= area.end();
+  const int64_t nearest = after ? span.start - area.end() : area.start - span.end();
+  const int64_t farthest = nearest + span.length - 1;
+  if (nearest / area.length != farthest / area.length) return area;
+  const int64_t offset = nearest % area.length;
+  return after ? Span{area.end() - offset - span.length, span.length} : Span{area.start + offset, span.length};
+}
+
+/// A block that is to be edge-extended but lies wholly outside the drawn area is made of reflections of the area too,
+/// as it would be as part of a larger block. A strongly reduced input may hold a little less than its downstream
+/// maps, so that the last requests of a stretch can fall just beyond it.
+UTIL_RECT reflectionSource(const UTIL_RECT& block, const UTIL_RECT& area) {
+  if (isEmpty(area)) return {};
+  return rectOf(reflectedSpan(columnsOf(block), columnsOf(area)), reflectedSpan(rowsOf(block), rowsOf(area)));
 }
 
 ZOLERROR iplTraverseRenderBlockOnNodeRequest(IPL_ENGINE& engine, IPLFilter& filter) {
   IPL_PINRECORD& out = *filter.outputRecord;
   out.clipped = 0;
   if (&filter != engine.passRoot) {
-    const UTIL_RECT inside = intersection(out.rect, drawnArea(filter));
+    const UTIL_RECT drawn = drawnArea(filter);
+    UTIL_RECT inside = intersection(out.rect, drawn);
+    if (isEmpty(inside) && filter.downstream->wantsEdgeExtension) inside = reflectionSource(out.rect, drawn);
     filter.blockOutside = isEmpty(inside);
     if (!filter.blockOutside && inside != out.rect) {
       out.unclippedRect = std::exchange(out.rect, inside);
@@ -39,10 +81,24 @@ ZOLERROR iplTraverseRenderBlockOnNodeRequest(IPL_ENGINE& engine, IPLFilter& filt
   return filter.slots.OnRenderRequest(&filter, filter.inputRecords);
 }
 
+/// Makes a block that lies outside the drawn area from reflections of the part of it that `source` holds.
+ZOLERROR reflectOutside(IPL_ENGINE& engine, IPLFilter& filter, IPL_PINRECORD& source, IPL_PINRECORD& out) {
+  // Along an axis where the block meets the area, the reflections start from the part it meets, as in extendEdges.
+  const UTIL_RECT drawn = drawnArea(filter);
+  const auto areaAlong = [](Span block, Span held, Span all) { return block.contains(held) ? held : all; };
+  const UTIL_RECT area = rectOf(areaAlong(columnsOf(out.rect), columnsOf(source.rect), columnsOf(drawn)),
+                                areaAlong(rowsOf(out.rect), rowsOf(source.rect), rowsOf(drawn)));
+  ZOL_TRY(engine.buffers->alloc(engine.memory.get(), &out));
+  reflectBlock(source, area, filter.downstream->edgeAlpha != 0, engine.workingMode == UTIL_COLORMODE_YUV422P, out);
+  release(engine, source);
+  return ZOLERR_OK;
+}
+
 /// Grows a clipped block to the size that was asked for.
 ZOLERROR pad(IPL_ENGINE& engine, IPLFilter& filter, IPL_PINRECORD& out) {
   IPL_PINRECORD inside = out;
   out.rect = out.unclippedRect;
+  if (isEmpty(intersection(inside.rect, out.rect))) return reflectOutside(engine, filter, inside, out);
   ZOL_TRY(engine.buffers->alloc(engine.memory.get(), &out));
   engine.buffers->fill(&out, filter.workingBackground);
   engine.buffers->copyRect(&inside, &out);

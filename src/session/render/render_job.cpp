@@ -35,6 +35,9 @@ void _onSessionRender(ORBA_SESSION& session) {
 // The sequential decoder decodes a baseline picture, the only kind that takes the direct path, in one call.
 constexpr uint32_t kDirectDecodeSteps = 1;
 
+// Nothing to render still takes the step that says so.
+constexpr uint32_t kFinishingSteps = 1;
+
 RenderJob& jobIn(void* userData) { return *static_cast<RenderJob*>(userData); }
 
 }  // namespace
@@ -81,7 +84,11 @@ ZOLERROR RenderJob::runDirect(ORBA_SESSION& session, ZOLITERATOR** iterator, Dir
 }
 
 ZOLERROR RenderJob::runNothing(ORBA_SESSION& session, ZOLITERATOR** iterator) {
-  return iterator != nullptr ? run(session, iterator, [](RenderJob&) -> ZOLERROR { return ZOLERR_OK; }) : ZOLERR_OK;
+  if (iterator == nullptr) return ZOLERR_OK;
+  return run(session, iterator, [](RenderJob& job) -> ZOLERROR {
+    job.estimatedSteps_ = kFinishingSteps;
+    return ZOLERR_OK;
+  });
 }
 
 ZOLERROR RenderJob::beginGraph(ORBA_SESSION& session) {

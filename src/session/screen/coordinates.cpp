@@ -28,11 +28,35 @@ ZOLERROR screenToCurrent(ORBA_SCREEN& screen, UTIL_POINT& point) {
   return toCurrent(screen, screen.graph->sink, point);
 }
 
+UTIL_POINT onScreen(UTIL_POINT onCanvas, const UTIL_RECT& canvas) {
+  return {saturate<int32_t>(int64_t{onCanvas.x} + canvas.x), saturate<int32_t>(int64_t{onCanvas.y} + canvas.y)};
+}
+
 ZOLERROR canvasToCurrent(ORBA_SCREEN& screen, UTIL_POINT& point) {
   UTIL_RECT canvas;
   ZOL_TRY(canvasArea(screen, canvas));
-  point = {saturate<int32_t>(int64_t{point.x} + canvas.x), saturate<int32_t>(int64_t{point.y} + canvas.y)};
+  point = onScreen(point, canvas);
   return screenToCurrent(screen, point);
+}
+
+bool isInside(const UTIL_RECT& rect, UTIL_POINT point) {
+  return point.x >= rect.x && point.y >= rect.y && point.x - rect.x < rect.width && point.y - rect.y < rect.height;
+}
+
+/// A pixel of the screen that shows the picture maps to a pixel of it. The mapping rounds to the nearest pixel, and
+/// at the picture's edges, where a pixel shows the edge and what extends it, that can lie a pixel or two beyond.
+ZOLERROR toPicture(ORBA_SCREEN& screen, bool fromCanvas, UTIL_POINT& point) {
+  UTIL_RECT canvas;
+  ZOL_TRY(canvasArea(screen, canvas));
+  if (fromCanvas) point = onScreen(point, canvas);
+  const bool showsPicture = isInside(canvas, point);
+  ZOL_TRY(screenToCurrent(screen, point));
+  if (!showsPicture) return ZOLERR_OK;
+  UTIL_SIZE picture;
+  ZOL_TRY(orba_getCurrentImageSize(screen.session, &picture));
+  point = {std::clamp(point.x, 0, std::max(picture.width - 1, 0)),
+           std::clamp(point.y, 0, std::max(picture.height - 1, 0))};
+  return ZOLERR_OK;
 }
 
 // Both mappings are linear on each axis, so where they take two corners tells the way back.
@@ -60,11 +84,11 @@ ZOLERROR orba_getScreenCanvasArea(ORBA_SCREEN* screen, UTIL_RECT* area) {
 }
 
 ZOLERROR orba_coordScreenToCurrent(ORBA_SCREEN* screen, UTIL_POINT* point) {
-  return withScreenLaidOut(screen, point, [=](ORBA_SCREEN& self) { return screenToCurrent(self, *point); });
+  return withScreenLaidOut(screen, point, [=](ORBA_SCREEN& self) { return toPicture(self, false, *point); });
 }
 
 ZOLERROR orba_coordCanvasToCurrent(ORBA_SCREEN* screen, UTIL_POINT* point) {
-  return withScreenLaidOut(screen, point, [=](ORBA_SCREEN& self) { return canvasToCurrent(self, *point); });
+  return withScreenLaidOut(screen, point, [=](ORBA_SCREEN& self) { return toPicture(self, true, *point); });
 }
 
 ZOLERROR orba_coordCurrentToScreen(ORBA_SCREEN* screen, UTIL_POINT* point) {

@@ -37,26 +37,6 @@ ZOLERROR _screenCenterSmallImage(ORBA_SCREEN& screen, UTIL_SIZE turnedPicture) {
   return _screenUpdateFilterParams(screen);
 }
 
-UTIL_RECT centredOn(const ORBA_SCREEN& screen, int32_t width, int32_t height) {
-  width = std::clamp(width, 1, screen.image.width);
-  height = std::clamp(height, 1, screen.image.height);
-  return {(screen.image.width - width) / 2, (screen.image.height - height) / 2, width, height};
-}
-
-// Sharpening and colour adjustment must not reach the margins, so the area shrinks to the picture.
-ZOLERROR shrinkToPicture(ORBA_SCREEN& screen, UTIL_SIZE turnedPicture) {
-  const auto scaled = [&](int32_t screenSide, int32_t pictureSide, int32_t otherSide) {
-    return truncated(static_cast<float>(screenSide) * screen.zoom / static_cast<float>(pictureSide) *
-                     static_cast<float>(otherSide));
-  };
-  screen.area = centredOn(screen, scaled(screen.image.height, turnedPicture.height, turnedPicture.width),
-                          scaled(screen.image.width, turnedPicture.width, turnedPicture.height));
-  UTIL_RECT viewport;
-  ZOL_TRY(fittedViewport(screen, viewport));
-  screen.area = centredOn(screen, viewport.width, viewport.height);
-  return _screenUpdateFilterParams(screen);
-}
-
 ZOLERROR _screenClearToBackground(ORBA_SCREEN& screen) {
   const ZOLIMAGE& image = screen.image;
   OwnedSession background;
@@ -93,9 +73,9 @@ ZOLERROR layOutScreen(ORBA_SCREEN& screen) {
   picture = screen.turned(picture);
   if (_screenImageIsSmaller(screen, picture)) return _screenCenterSmallImage(screen, picture);
 
+  // Sharpening and colour adjustment draw only over the picture (the engine keeps filters that take over a larger
+  // frame to their input), so that they leave its area where it is without them, and the margins as they are.
   screen.zoomPercent = truncated(screen.zoom * kPercent);
-  if (mha_isEnabled(screen.graph->sharpen.get()) || mha_isEnabled(screen.graph->colors.get()))
-    return shrinkToPicture(screen, picture);
   screen.area = screen.bounds();
   return _screenUpdateFilterParams(screen);
 }
