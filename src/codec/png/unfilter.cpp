@@ -6,6 +6,7 @@
 #include "foundation/cpp_helpers/try.h"
 #include "foundation/simd/cpu.h"
 #include "foundation/simd/simd.h"
+#include "foundation/simd/simd_avx2.h"
 
 namespace fotoquel::png {
 namespace {
@@ -57,16 +58,12 @@ I16x8 addSamples(I16x8 residual, I16x8 prediction) {
   return simd::as<I16x8>(simd::as<U8x16>(residual) + simd::as<U8x16>(prediction));
 }
 
-// Two rows' pixels side by side, one in each half of a 256-bit vector, where the processor has them.
-#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
-#define FOTOQUEL_PAETH_ROW_PAIRS
-using simd::avx2::I16x16;
+// Two rows' pixels side by side, one in each half of a 256-bit vector, in the AVX2 copy.
+using avx2::I16x16;
 
 I16x16 addSamples(I16x16 residual, I16x16 prediction) {
-  using simd::avx2::U8x32;
-  return simd::as<I16x16>(simd::as<U8x32>(residual) + simd::as<U8x32>(prediction));
+  return simd::as<I16x16>(simd::as<avx2::U8x32>(residual) + simd::as<avx2::U8x32>(prediction));
 }
-#endif
 
 /// The Paeth predictor with all that does not need the left sample worked out from the row above, so that the chain
 /// from one pixel to the next is three steps deep: compares side by side, an or, a select. Seen from the left sample
@@ -141,17 +138,15 @@ size_t unfilterPixels(const uint8_t* residuals, uint8_t* out, const uint8_t* abo
   return i;
 }
 
-#ifdef FOTOQUEL_PAETH_ROW_PAIRS
-
 /// Two rows under the Paeth filter, the lower one under the upper, their chains side by side in the halves of a
 /// wide vector. The lower one follows a stretch behind, where what it reads of the upper one was stored long ago.
 /// Returns the bytes of the lower row done; the upper one is done to its end.
 template <size_t kDistance>
 size_t unfilterPaethPair(const uint8_t* upperResiduals, std::span<uint8_t> upper, const uint8_t* lowerResiduals,
                          uint8_t* lower, const uint8_t* above) {
-  using simd::avx2::highHalf;
-  using simd::avx2::join;
-  using simd::avx2::lowHalf;
+  using avx2::highHalf;
+  using avx2::join;
+  using avx2::lowHalf;
   constexpr size_t kLag = 64 * kDistance;  // Bytes.
   PaethRun<kDistance> top{upperResiduals, upper.data(), above, upper.size()};
   PaethRun<kDistance> bottom{lowerResiduals, lower, upper.data(), upper.size()};
@@ -172,17 +167,23 @@ size_t unfilterPaethPair(const uint8_t* upperResiduals, std::span<uint8_t> upper
   return bottom.i;
 }
 
+/// Both rows, where the AVX2 copy runs; false, and nothing done, elsewhere.
 template <size_t... kDistances>
-size_t unfilterPaethPairOfAny(PixelSizes<kDistances...>, const uint8_t* upperResiduals, std::span<uint8_t> upper,
-                              const uint8_t* lowerResiduals, uint8_t* lower, const uint8_t* above, size_t distance) {
-  return runWithAvx2([=] {
-    return (... + (distance == kDistances
-                       ? unfilterPaethPair<kDistances>(upperResiduals, upper, lowerResiduals, lower, above)
-                       : 0));
+bool unfilterPaethPairOfAny(PixelSizes<kDistances...>, const uint8_t* upperResiduals, std::span<uint8_t> upper,
+                            const uint8_t* lowerResiduals, std::span<uint8_t> lower, const uint8_t* above,
+                            size_t distance) {
+  return withBestVectors([=](auto vectors) {
+    if constexpr (vectors == Vectors::kAvx2) {
+      const size_t done =
+          (... + (distance == kDistances
+                      ? unfilterPaethPair<kDistances>(upperResiduals, upper, lowerResiduals, lower.data(), above)
+                      : 0));
+      unfilterBytes<kPaeth>(lowerResiduals, lower, upper.data(), distance, done);
+      return true;
+    }
+    return false;
   });
 }
-
-#endif
 
 template <FilterType kType, size_t... kDistances>
 size_t unfilterPixelsOfAny(PixelSizes<kDistances...>, const uint8_t* residuals, std::span<uint8_t> out,
@@ -209,14 +210,10 @@ void addRow(const uint8_t* residuals, std::span<uint8_t> out, const uint8_t* __r
 ZOLERROR unfilterPaethRows(const uint8_t* upperResiduals, std::span<uint8_t> upper, const uint8_t* lowerResiduals,
                            uint8_t* lower, const uint8_t* above, size_t distance) {
   const std::span lowerOut(lower, upper.size());
-#ifdef FOTOQUEL_PAETH_ROW_PAIRS
-  if (above != nullptr && PngPixelSizes::has(distance) && cpuHasAvx2()) {
-    const size_t done =
-        unfilterPaethPairOfAny(PngPixelSizes{}, upperResiduals, upper, lowerResiduals, lower, above, distance);
-    unfilterBytes<kPaeth>(lowerResiduals, lowerOut, upper.data(), distance, done);
+  if (above != nullptr && PngPixelSizes::has(distance) &&
+      unfilterPaethPairOfAny(PngPixelSizes{}, upperResiduals, upper, lowerResiduals, lowerOut, above, distance)) {
     return ZOLERR_OK;
   }
-#endif
   ZOL_TRY(unfilterRow(kPaeth, upperResiduals, upper, above, distance));
   return unfilterRow(kPaeth, lowerResiduals, lowerOut, upper.data(), distance);
 }
