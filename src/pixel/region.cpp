@@ -23,8 +23,11 @@ void place(Source source, UTIL_POINT origin, const UTIL_RECT& rect, const QXBITM
   const auto dest = destinationAt<typename Target::Layout>(plane.data, plane.scanline, rect.x, rect.y);
   if constexpr (avx2::ConvertsWide<Source, Target>) {
     return withBestVectors([=](auto vectors) {
-      if constexpr (vectors == Vectors::kAvx2) return avx2::convertRect420<Target>(source, area, dest);
-      convertRect<Target>(source, area, dest);
+      if constexpr (vectors == Vectors::kAvx2) {
+        avx2::convertRect420<Target>(source, area, dest);
+      } else {
+        convertRect<Target>(source, area, dest);
+      }
     });
   }
   convertRect<Target>(source, area, dest);
