@@ -59,19 +59,16 @@ constexpr bool kWideFormsNeedAvx2 = true;
 constexpr bool kWideFormsNeedAvx2 = false;
 #endif
 
-/// Runs `kernel()` in the AVX2 copy where the wide forms need it, and as it is elsewhere. No wide vector crosses the
-/// kernel's edge, since its callers have no AVX2 registers to pass one in.
+/// Runs `kernel()` in the AVX2 copy where the processor has one, as the library runs the wide forms, and as it is
+/// elsewhere, where they are the compilers' own. No wide vector crosses the kernel's edge, since its callers have no
+/// AVX2 registers to pass one in.
 template <class Kernel>
 auto inWideCopy(Kernel kernel) {
-  if constexpr (kWideFormsNeedAvx2) {
-    return withBestVectors([=](auto vectors) {
-      if constexpr (vectors == Vectors::kAvx2) return kernel();
-      ADD_FAILURE() << "the plain copy ran";
-      return decltype(kernel()){};
-    });
-  } else {
-    return kernel();
-  }
+  return withBestVectors([=](auto vectors) {
+    if constexpr (vectors == Vectors::kAvx2 || !kWideFormsNeedAvx2) return kernel();
+    ADD_FAILURE() << "the plain copy ran";
+    return decltype(kernel()){};
+  });
 }
 
 /// The halves of the wide forms' results for the vectors `a`, `b` beside `c`, `d`.
