@@ -1,5 +1,6 @@
 // Opens the input as a picture of one format, the way an application would, and renders it whole and reduced, as it
-// is and brightened.
+// is and brightened. A GIF's input begins with three bytes that choose the frames shown in turn, forward, back or
+// the same again, so that disposal, backups and compositing are played through.
 // The build makes one target of this file for each format, naming it in FUZZ_FORMAT.
 
 #include <algorithm>
@@ -20,6 +21,9 @@ constexpr int64_t kMostWholePixels = 1 << 22;
 // a second for each gigabyte is no fault when the picture is that large.
 constexpr int64_t kMostRenderedPixels = 1 << 26;
 constexpr int32_t kReducedSide = 97;
+constexpr size_t kFrameChoices = FUZZ_FORMAT == ORBA_IMAGEFORMAT_GIF ? 3 : 0;
+// Frames beyond this are reached seldom enough by chance that a choice is better spent on the ones before.
+constexpr uint32_t kFramesChosenFrom = 16;
 
 void render(ORBA_SESSION* session, int32_t width, int32_t height, UTIL_COLORMODE mode) {
   ZOLIMAGE* image = nullptr;
@@ -29,19 +33,37 @@ void render(ORBA_SESSION* session, int32_t width, int32_t height, UTIL_COLORMODE
   orba_getSourceRenderResult(session);
 }
 
+/// Shows the chosen frames in turn, each but the last rendered reduced; the last stays shown.
+void showFrames(ORBA_SESSION* session, std::span<const uint8_t> frames, UTIL_SIZE picture) {
+  for (size_t i = 0; i < frames.size(); ++i) {
+    uint32_t delay = 0;
+    const bool shown = orba_setGifFrame(session, frames[i] % kFramesChosenFrom, &delay) == ZOLERR_OK;
+    if (shown && i + 1 < frames.size()) {
+      render(session, std::min(picture.width, kReducedSide), std::min(picture.height, kReducedSide),
+             UTIL_COLORMODE_RGB565);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  UTIL_BUFFER file{static_cast<uint32_t>(size), const_cast<uint8_t*>(data)};
+  fuzz::FuzzInput input(data, size);
+  const std::span<const uint8_t> frames = input.takeBytes(kFrameChoices);
+  const std::span<const uint8_t> bytes = input.rest();
+  UTIL_BUFFER file{static_cast<uint32_t>(bytes.size()), const_cast<uint8_t*>(bytes.data())};
   OwnedSession session;
   if (orba_newSessionWithBuffer(&file, FUZZ_FORMAT, session.receive()) != ZOLERR_OK) return 0;
-  if (FUZZ_FORMAT == ORBA_IMAGEFORMAT_GIF) orba_setGifFrame(session.get(), 1, nullptr);
 
   UTIL_SIZE picture{};
   if (orba_getCurrentImageSize(session.get(), &picture) != ZOLERR_OK) return 0;
   const int64_t pixels = int64_t{picture.width} * picture.height;
   if (pixels > kMostRenderedPixels) return 0;
-  if (pixels <= kMostWholePixels) render(session.get(), picture.width, picture.height, UTIL_COLORMODE_ARGB8888);
+  // Each frame is drawn on the whole screen, so only smaller animations are played through.
+  if (pixels <= kMostWholePixels) {
+    showFrames(session.get(), frames, picture);
+    render(session.get(), picture.width, picture.height, UTIL_COLORMODE_ARGB8888);
+  }
   render(session.get(), std::min(picture.width, kReducedSide), std::min(picture.height, kReducedSide),
          UTIL_COLORMODE_RGB565);
 
@@ -50,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (pixels > kMostWholePixels) return 0;
   OwnedSession edited;
   if (orba_newSessionWithBuffer(&file, FUZZ_FORMAT, edited.receive()) != ZOLERR_OK) return 0;
-  if (FUZZ_FORMAT == ORBA_IMAGEFORMAT_GIF) orba_setGifFrame(edited.get(), 1, nullptr);
+  showFrames(edited.get(), frames.last(std::min<size_t>(frames.size(), 1)), picture);
   if (orba_beginBrightness(edited.get()) != ZOLERR_OK) return 0;
   orba_setBrightness(edited.get(), 0.25f);
   if (orba_endBrightness(edited.get()) != ZOLERR_OK) return 0;

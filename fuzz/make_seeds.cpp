@@ -146,40 +146,64 @@ Bytes pngOf(Size size, uint8_t colorType, int channels) {
   return png;
 }
 
-// GIF, with codes that never outgrow nine bits: a clear code before the table would widen them.
+// GIF, with codes that never outgrow nine bits: a clear code before the table would widen them. The decode_gif target
+// reads three bytes before the file, the frames that it shows in turn.
 
+struct GifFrame {
+  Size at, size;
+  uint8_t disposal;
+  int transparent;  ///< -1 for none.
+  bool localColors, interlaced;
+};
+
+void putGifFrame(Bytes& gif, const GifFrame& frame, int index) {
+  const bool transparent = frame.transparent >= 0;
+  gif.insert(gif.end(), {0x21, 0xF9, 4, uint8_t(frame.disposal << 2 | transparent), 10, 0,
+                         uint8_t(transparent ? frame.transparent : 0), 0});
+  gif.push_back(0x2C);
+  put16le(gif, frame.at.width), put16le(gif, frame.at.height), put16le(gif, frame.size.width);
+  put16le(gif, frame.size.height);
+  gif.push_back(static_cast<uint8_t>((frame.localColors ? 0x87 : 0) | (frame.interlaced ? 0x40 : 0)));
+  for (int i = 0; frame.localColors && i < 256; ++i) {
+    gif.insert(gif.end(), {sample(i, 2, 2), sample(i, 2, 0), sample(i, 2, 1)});
+  }
+  gif.push_back(8);
+  constexpr uint32_t kClear = 256, kEnd = 257, kCodesBeforeWider = 254;
+  Bytes packed;
+  uint32_t bits = 0, count = 0, sinceClear = 0;
+  auto emit = [&](uint32_t code) {
+    bits |= code << count, count += 9;
+    while (count >= 8) packed.push_back(static_cast<uint8_t>(bits)), bits >>= 8, count -= 8;
+  };
+  emit(kClear);
+  for (int y = 0; y < frame.size.height; ++y)
+    for (int x = 0; x < frame.size.width; ++x) {
+      if (++sinceClear == kCodesBeforeWider) emit(kClear), sinceClear = 0;
+      emit(sample(x + index, y, 3));
+    }
+  emit(kEnd);
+  if (count > 0) packed.push_back(static_cast<uint8_t>(bits));
+  for (size_t at = 0; at < packed.size(); at += 255) {
+    const size_t block = std::min<size_t>(255, packed.size() - at);
+    gif.push_back(static_cast<uint8_t>(block));
+    gif.insert(gif.end(), packed.begin() + at, packed.begin() + at + block);
+  }
+  gif.push_back(0);
+}
+
+/// An animation whose frames keep, clear and restore what lies under them, with and without holes and colours of
+/// their own, shown forward, forward past a frame, and back.
 Bytes gifOf(Size size) {
-  Bytes gif{'G', 'I', 'F', '8', '9', 'a'};
+  Bytes gif{1, 3, 2, 'G', 'I', 'F', '8', '9', 'a'};
   put16le(gif, size.width), put16le(gif, size.height);
   gif.insert(gif.end(), {0xF7, 0, 0});
   for (int i = 0; i < 256; ++i) gif.insert(gif.end(), {sample(i, 1, 0), sample(i, 1, 1), sample(i, 1, 2)});
-  gif.insert(gif.end(), {0x21, 0xF9, 4, 0, 10, 0, 0, 0});  // A delay, for an animation of two frames.
-  for (int frame = 0; frame < 2; ++frame) {
-    gif.push_back(0x2C);
-    put16le(gif, 0), put16le(gif, 0), put16le(gif, size.width), put16le(gif, size.height);
-    gif.insert(gif.end(), {0, 8});
-    constexpr uint32_t kClear = 256, kEnd = 257, kCodesBeforeWider = 254;
-    Bytes packed;
-    uint32_t bits = 0, count = 0, sinceClear = 0;
-    auto emit = [&](uint32_t code) {
-      bits |= code << count, count += 9;
-      while (count >= 8) packed.push_back(static_cast<uint8_t>(bits)), bits >>= 8, count -= 8;
-    };
-    emit(kClear);
-    for (int y = 0; y < size.height; ++y)
-      for (int x = 0; x < size.width; ++x) {
-        if (++sinceClear == kCodesBeforeWider) emit(kClear), sinceClear = 0;
-        emit(sample(x + frame, y, 3));
-      }
-    emit(kEnd);
-    if (count > 0) packed.push_back(static_cast<uint8_t>(bits));
-    for (size_t at = 0; at < packed.size(); at += 255) {
-      const size_t block = std::min<size_t>(255, packed.size() - at);
-      gif.push_back(static_cast<uint8_t>(block));
-      gif.insert(gif.end(), packed.begin() + at, packed.begin() + at + block);
-    }
-    gif.push_back(0);
-  }
+  const Size inner{(size.width + 1) / 2, (size.height + 1) / 2}, corner{size.width / 4, size.height / 4};
+  const GifFrame frames[] = {{{0, 0}, size, 1, -1, false, false},
+                             {corner, inner, 2, 7, true, false},
+                             {corner, inner, 3, -1, false, true},
+                             {{0, 0}, size, 1, 3, false, false}};
+  for (int i = 0; i < 4; ++i) putGifFrame(gif, frames[i], i);
   gif.push_back(0x3B);
   return gif;
 }

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -40,7 +39,7 @@ Process processFor(bool viewfinder, bool chromaOnly) {
 
 bool chromaOnlyWanted() {
   PropertyValue value;
-  return !readProperty("persist.camera.pp.denoise", value) || std::atoi(value.data()) != 0;
+  return !readProperty("persist.camera.pp.denoise", value) || numberOf(value) != 0;
 }
 
 /// Copies the frame into the object's image, denoises that and copies it back. A failure leaves the frame as it is.

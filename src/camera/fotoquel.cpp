@@ -40,11 +40,16 @@ void Fotoquel::handleHDRPicture(unsigned char* buffer, void* data) {
   __android_log_print(ANDROID_LOG_DEBUG, kFotoquelTag, "Fotoquel::handleHDRPicture() E");
   const bool dotr = propertyNumber("persist.camera.hdr.dotr") == 1;
   const bool nocontrast = propertyNumber("persist.camera.hdr.nocontrast") == 1;
-  pictureWritten = {0, 0};
-  if (implementation_ != nullptr) {
-    __android_log_print(ANDROID_LOG_DEBUG, kFotoquelTag, "do HDR");
-    implementation_->handleHDRPicture(buffer, data);
+  // The tone steps read the capture's state too, so the turn lasts to their end.
+  const CaptureTurn turn(implementation_);
+  if (!turn.granted()) {
+    if (implementation_ != nullptr) refuseHdrRequest(data);
+    __android_log_print(ANDROID_LOG_DEBUG, kFotoquelTag, "Fotoquel::handleHDRPicture() X");
+    return;
   }
+  pictureWritten = {0, 0};
+  __android_log_print(ANDROID_LOG_DEBUG, kFotoquelTag, "do HDR");
+  implementation_->handleHDRPicture(buffer, data);
   __android_log_print(ANDROID_LOG_DEBUG, kFotoquelTag, "Fotoquel::handleHDRPicture() X");
 
   // The tone steps follow a picture that the request wrote, and a request that wrote none leaves the buffer alone.

@@ -1,6 +1,7 @@
 #include "fotoquel/camera/hdr_capture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -35,8 +36,12 @@ constexpr double kLeastRenderShare = 0.9;
 constexpr int kRenderMultiple = 16;  // The full picture's sides are multiples of this.
 constexpr size_t kDebugMarkBytes = 40;
 
-int rawIndex = 0;  // The slot of the next exposure.
-const android::QVD_PP* captureOwner = nullptr;
+// The object whose capture is in progress, or that has a call at the state; null when none has. Every other variable
+// of the capture is touched only within the owner's turn, which this orders after the previous owner's.
+constinit std::atomic<const android::FotoquelBase*> captureOwner{nullptr};
+int turnDepth = 0;  // The owner's turns in progress.
+
+int rawIndex = 0;             // The slot of the next exposure.
 bool outputInBuffer = false;  // Whether qvdOutputImage is the camera's buffer of the full picture.
 
 /// An image over a camera frame whose chroma follows its luma, read in place. Its buffer record holds the camera's
@@ -93,7 +98,11 @@ void releaseCapture() {
     orba_destroyImage(std::exchange(qvdOutputImage, nullptr));
   }
   rawIndex = 0;
-  captureOwner = nullptr;
+}
+
+bool captureInProgress() {
+  return std::ranges::any_of(qvdHDRSrcImage, [](const ZOLIMAGE* image) { return image != nullptr; }) ||
+         pHdrObject != nullptr || qvdHDRPostviewImage != nullptr || qvdOutputImage != nullptr;
 }
 
 ZOLERROR setExtendedOptions(QXHDR2* hdr) {
@@ -109,7 +118,7 @@ ZOLERROR setExtendedOptions(QXHDR2* hdr) {
 
 /// Stores the frame as the next exposure. A capture whose three exposures are in, or that has passed its postview,
 /// has been abandoned: its successor begins afresh.
-void addExposure(const android::QVD_PP& owner, unsigned char* buffer, const android::hdr_data_type& request) {
+void addExposure(unsigned char* buffer, const android::hdr_data_type& request) {
   const int32_t width = request.pictureWidth, height = request.pictureHeight;
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: Picture size %d x %d", width, height);
   if (beyondImageLimit(kQvdTag, "[HDR] @ handleHDRPicture: picture size", width, height)) return releaseCapture();
@@ -129,7 +138,6 @@ void addExposure(const android::QVD_PP& owner, unsigned char* buffer, const andr
     releaseCapture();
     return;
   }
-  if (slot == 0) captureOwner = &owner;
   if (inPlace) return;
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: discontinuous yuv, copy");
   uint8_t* pixels = qvdHDRSrcImage[slot]->buffer->data;
@@ -159,22 +167,57 @@ ZOLERROR createResultImage(int32_t width, int32_t height, uint8_t* buffer, ZOLIM
   return result;
 }
 
-/// Writes the postview into the buffer, its chroma behind its luma. A failed preview leaves the capture as it was.
+/// Whether a picture of `size` written from `buffer` would overlap the image's pixels.
+bool overlaps(const ZOLIMAGE& image, const uint8_t* buffer, UTIL_SIZE size) {
+  const auto start = reinterpret_cast<uintptr_t>(buffer);
+  const uint64_t luma = sizeProduct(size.width, size.height);
+  const uintptr_t end = start + static_cast<uintptr_t>(luma + luma / 2);
+  const auto pixels = reinterpret_cast<uintptr_t>(image.buffer->data);
+  return pixels < end && start < pixels + frameBytes(image);
+}
+
+/// Whether a picture of `size` written from `buffer` would overlap an exposure, which the render reads to its end.
+bool overlapsExposure(const uint8_t* buffer, UTIL_SIZE size) {
+  return std::ranges::any_of(qvdHDRSrcImage,
+                             [&](const ZOLIMAGE* image) { return image != nullptr && overlaps(*image, buffer, size); });
+}
+
+/// Gives each exposure read in place in the bytes that a picture of `size` will take from `buffer` pixels of its own,
+/// so that the postview can go there and the full render still reads the exposure. This can be done only before the
+/// fusion is made, whose sessions read the exposures where they then lie; later, such a postview is refused.
+ZOLERROR moveExposuresOutOf(const uint8_t* buffer, UTIL_SIZE size) {
+  for (int slot = 0; slot < HDR_EXPOSURE_COUNT; ++slot) {
+    ZOLIMAGE*& image = qvdHDRSrcImage[slot];
+    if (image == nullptr || !overlaps(*image, buffer, size)) continue;
+    if (pHdrObject != nullptr) {
+      __android_log_print(kError, kQvdTag, "[HDR] @ handleHDRPicture: postview buffer holds exposure %d, refused",
+                          slot);
+      return ZOLERR_NOT_ALLOWED;
+    }
+    __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: postview buffer holds exposure %d, copy", slot);
+    ZOLIMAGE* copy = nullptr;
+    ZOL_TRY(createFrameImage(image->width, image->height, &copy));
+    std::memcpy(copy->buffer->data, image->buffer->data, frameBytes(*image));
+    image->buffer->data = nullptr;  // The camera's.
+    orba_destroyImage(std::exchange(image, copy));
+    qvdHDRSrcImagePixelData[slot] = copy->buffer->data;
+  }
+  return ZOLERR_OK;
+}
+
+/// Writes the postview into the buffer, its chroma behind its luma. A postview that cannot be made, or written where
+/// it is asked for, costs the postview alone: the capture stays for the full picture.
 void renderPostview(android::QVD_PP& owner, unsigned char* buffer, const android::hdr_data_type& request) {
   rawIndex = 0;
   const UTIL_SIZE size{request.postviewWidth, request.postviewHeight};
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: Postview size %d x %d", size.width, size.height);
-  if (beyondImageLimit(kQvdTag, "[HDR] @ handleHDRPicture: postview size", size.width, size.height)) {
-    return releaseCapture();
-  }
+  if (beyondImageLimit(kQvdTag, "[HDR] @ handleHDRPicture: postview size", size.width, size.height)) return;
+  orba_destroyImage(std::exchange(qvdHDRPostviewImage, nullptr));
+  if (ZOL_FAILED(createResultImage(size.width, size.height, nullptr, &qvdHDRPostviewImage))) return;
+  if (buffer != nullptr && ZOL_FAILED(moveExposuresOutOf(buffer, size))) return;
   QXHDR2* const hdr = fusionOf(owner);
   if (hdr == nullptr) return;
-  orba_destroyImage(std::exchange(qvdHDRPostviewImage, nullptr));
-  if (ZOL_FAILED(createResultImage(size.width, size.height, nullptr, &qvdHDRPostviewImage)) ||
-      ZOL_FAILED(setExtendedOptions(hdr))) {
-    releaseCapture();
-    return;
-  }
+  if (ZOL_FAILED(setExtendedOptions(hdr))) return releaseCapture();
   const ZOLERROR result = qxhdr2_generatePreview(hdr, qvdHDRPostviewImage);
   if (ZOL_FAILED(result)) {
     __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: hdr generate preview failed, res: %d", result);
@@ -206,18 +249,6 @@ ZOLERROR fullRenderSize(QXHDR2* hdr, const android::hdr_data_type& request, UTIL
           roundDown(std::min(size.height, request.pictureHeight), kRenderMultiple)};
   __android_log_print(kDebug, kQvdTag, "[HDR] @ handleHDRPicture: render size w %d h %d", size.width, size.height);
   return ZOLERR_OK;
-}
-
-/// Whether a picture of `size` written from `buffer` would overlap an exposure, which the render reads to its end.
-bool overlapsExposure(const uint8_t* buffer, UTIL_SIZE size) {
-  const auto start = reinterpret_cast<uintptr_t>(buffer);
-  const uint64_t luma = sizeProduct(size.width, size.height);
-  const uintptr_t end = start + static_cast<uintptr_t>(luma + luma / 2);
-  return std::ranges::any_of(qvdHDRSrcImage, [&](const ZOLIMAGE* image) {
-    if (image == nullptr) return false;
-    const auto pixels = reinterpret_cast<uintptr_t>(image->buffer->data);
-    return pixels < end && start < pixels + frameBytes(*image);
-  });
 }
 
 /// Renders the fused picture into qvdOutputImage, which lies over the buffer unless the buffer holds an exposure, and
@@ -268,8 +299,26 @@ void renderFullPicture(android::QVD_PP& owner, unsigned char* buffer, android::h
 
 }  // namespace
 
-void releaseCaptureBegunBy(const android::QVD_PP* owner) {
-  if (owner == captureOwner && qvdHDRSrcImage[0] != nullptr) releaseCapture();
+CaptureTurn::CaptureTurn(const android::FotoquelBase* caller) {
+  const android::FotoquelBase* owner = nullptr;
+  granted_ = caller != nullptr &&
+             (captureOwner.compare_exchange_strong(owner, caller, std::memory_order_acquire) || owner == caller);
+  if (granted_) ++turnDepth;
+}
+
+CaptureTurn::~CaptureTurn() {
+  if (granted_ && --turnDepth == 0 && !captureInProgress()) captureOwner.store(nullptr, std::memory_order_release);
+}
+
+void refuseHdrRequest(void* data) {
+  __android_log_print(kError, kQvdTag, "[HDR] @ handleHDRPicture: another object's capture is in progress, refused");
+  auto* request = static_cast<android::hdr_data_type*>(data);
+  if (request != nullptr && request->mode == android::HDR_MODE_FULL_PICTURE) request->outWidth = request->outHeight = 0;
+}
+
+void releaseCaptureBegunBy(const android::FotoquelBase* owner) {
+  const CaptureTurn turn(owner);
+  if (turn.granted() && captureInProgress()) releaseCapture();
 }
 
 }  // namespace fotoquel
@@ -279,7 +328,9 @@ using namespace fotoquel;
 namespace android {
 
 int32_t QVD_PP::getHdrObject(QXHDR2** out) {
-  if (out == nullptr || qvdHDRSrcImage[0] == nullptr) return -1;
+  // Another object's capture has no exposure of this one.
+  const CaptureTurn turn(this);
+  if (!turn.granted() || out == nullptr || qvdHDRSrcImage[0] == nullptr) return -1;
   if (pHdrObject != nullptr) {
     *out = pHdrObject;
     __android_log_print(kInfo, kQvdTag, "[HDR] @ getHdrObject: pHdrObject already created");
@@ -302,6 +353,8 @@ int32_t QVD_PP::getHdrObject(QXHDR2** out) {
 }
 
 void QVD_PP::processHDRPicture(unsigned char* buffer, hdr_data_type* data) {
+  const CaptureTurn turn(this);
+  if (!turn.granted()) return refuseHdrRequest(data);
   pictureWritten = {0, 0};
   if (data == nullptr) return;
   // A record serves every capture, so a full picture's request clears the size before anything can fail: a failed
@@ -311,7 +364,7 @@ void QVD_PP::processHDRPicture(unsigned char* buffer, hdr_data_type* data) {
   const bool hasPostview = data->postviewWidth != 0 && data->postviewHeight != 0;
   switch (data->mode) {
     case HDR_MODE_ADD_EXPOSURE:
-      if (hasPicture) return addExposure(*this, buffer, *data);
+      if (hasPicture) return addExposure(buffer, *data);
       break;
     case HDR_MODE_POSTVIEW:
       if (hasPostview) return renderPostview(*this, buffer, *data);

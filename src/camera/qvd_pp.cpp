@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -25,11 +26,14 @@ bool isOn(const CameraParameters& params, const char* key) {
 
 bool isTimedStep(int step) { return step >= 0 && step < KPI_STEP_COUNT; }
 
+bool timingOn() { return std::atomic_ref(KPI_pp_enable).load(std::memory_order_relaxed) != 0; }
+
 }  // namespace
 
 QVD_PP::QVD_PP() {
   __android_log_print(ANDROID_LOG_DEBUG, kQvdTag, "QVD_PP::QVD_PP()");
-  KPI_pp_enable = propertyNumber("persist.camera.pp.kpi") > 0 ? 1 : 0;
+  // Objects may be made on several threads at once.
+  std::atomic_ref(KPI_pp_enable).store(propertyNumber("persist.camera.pp.kpi") > 0 ? 1 : 0, std::memory_order_relaxed);
 }
 
 QVD_PP::~QVD_PP() {
@@ -56,11 +60,11 @@ void QVD_PP::setParameters(CameraParameters params) {
 }
 
 void QVD_PP::KPI_start(int step) {
-  if (KPI_pp_enable != 0 && isTimedStep(step)) gettimeofday(&timestamp[step].start, nullptr);
+  if (timingOn() && isTimedStep(step)) gettimeofday(&timestamp[step].start, nullptr);
 }
 
 void QVD_PP::KPI_done(int step) {
-  if (KPI_pp_enable == 0 || !isTimedStep(step)) return;
+  if (!timingOn() || !isTimedStep(step)) return;
   KPI_TIMESTAMP& times = timestamp[step];
   gettimeofday(&times.end, nullptr);
   const int64_t seconds = static_cast<int64_t>(times.end.tv_sec) - times.start.tv_sec;

@@ -18,10 +18,13 @@ using PropertyValue = std::array<char, PROP_VALUE_MAX>;
 /// The property's value, or false when it is missing or empty.
 bool readProperty(const char* key, PropertyValue& value);
 
-/// The property's value read by atoi; 0 when it is missing.
+/// The decimal number that the value begins with, as atoi reads it, but saturated to the range of int; 0 for none.
+int numberOf(const PropertyValue& value);
+
+/// The property's number; 0 when it is missing.
 int propertyNumber(const char* key);
 
-/// The property's value read by sscanf, or that of its default text.
+/// The property's number, or that of its default text.
 int propertyNumberOr(const char* key, const char* defaultText);
 
 }  // namespace fotoquel

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "fotoquel/analysis/noise_reduction_steps.h"
 #include "tests/analysis/grid.h"
@@ -36,21 +37,26 @@ Grid modelFilter(const Grid& plane, int radius) {
   return tabulate(plane, [&](int x, int y) { return (opened(x, y) + closed(x, y) + 1) >> 1; });
 }
 
-Grid modelDespike(Grid p) {
-  const int grouped = (p.width - 2) / 16 * 16;
-  for (int y = 1; y < p.height - 1; ++y) {
-    for (int x = 1, oldLeft = 0; x < p.width - 1; ++x) {
-      const int own = p(x, y);
-      const int left = x <= grouped && x % 16 != 1 ? oldLeft : p(x - 1, y);
-      for (const auto& [a, b] : {std::pair{left, p(x + 1, y)}, {p(x, y - 1), p(x, y + 1)}}) {
-        const bool standsOut =
-            x <= grouped ? (a < p(x, y)) == (b < p(x, y)) : (own > a && own > b) || (own < a && own < b);
-        if (standsOut) p(x, y) = (a + b) >> 1;
+/// Spike removal as its rule reads, every sample judged on the input: one that stands out from all eight of its
+/// neighbours by more than the margin takes the nearest of them.
+Grid modelDespike(const Grid& input) {
+  constexpr int kMargin = 32;
+  Grid out = input;
+  for (int y = 1; y < input.height - 1; ++y) {
+    for (int x = 1; x < input.width - 1; ++x) {
+      int least = 255, most = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (dx == 0 && dy == 0) continue;
+          least = std::min(least, input(x + dx, y + dy));
+          most = std::max(most, input(x + dx, y + dy));
+        }
       }
-      oldLeft = own;
+      if (input(x, y) > most + kMargin) out(x, y) = most;
+      if (input(x, y) < least - kMargin) out(x, y) = least;
     }
   }
-  return p;
+  return out;
 }
 
 Grid modelDetail(const Grid& a, const Grid& b, int low, int high) {
@@ -110,15 +116,52 @@ TEST(NoiseSteps, FilterIsTheMeanOfAnOpeningAndAClosing) {
   }
 }
 
-TEST(NoiseSteps, SpikesGoByOneRuleInGroupsAndAnotherInTheTail) {
-  for (const UTIL_SIZE size : {UTIL_SIZE{17, 5}, {18, 3}, {59, 20}, {40, 2}}) {
-    for (const int range : {3, 255}) {
-      const Grid plane = noise(size, 1, 255 - range, 255);
+// Removed in place, a spike could hide its neighbour from the test or change what the neighbour becomes: the result
+// must be that of judging every sample on the input, also where spikes crowd, of either sign, in every column.
+TEST(NoiseSteps, SpikesAreJudgedOnTheInputAndTakeTheirNearestNeighbour) {
+  for (const UTIL_SIZE size : {UTIL_SIZE{17, 5}, {18, 3}, {59, 20}, {40, 2}, {250, 9}}) {
+    Random random(size.width);
+    const Grid salted = tabulate(size, [&](int, int) {
+      const int roll = random.between(0, 9);
+      return roll < 2 ? 0 : roll < 4 ? 255 : random.between(90, 110);
+    });
+    const Grid stripes = tabulate(size, [](int x, int y) { return y % 2 == 0 ? 100 : x % 2 == 0 ? 200 : 0; });
+    for (const Grid& plane : {noise(size, 1, 0, 255), noise(size, 2, 200, 255), salted, stripes}) {
       const Pixels pixels(plane);
       const QXNOISEREDUCTION_PLANE record = recordOf(pixels);
       ASSERT_OK(preprocess(&record));
-      EXPECT_EQ(pixels.grid(), modelDespike(plane));
+      EXPECT_EQ(pixels.grid(), modelDespike(plane)) << size.width << " x " << size.height;
     }
+  }
+}
+
+TEST(NoiseSteps, SpikesGoAndLinesEdgesAndTextureStay) {
+  const UTIL_SIZE size{40, 24};
+  const struct {
+    const char* name;
+    std::function<int(int, int)> sample;
+    std::function<int(int, int)> expected;  // NULL: unchanged.
+  } cases[] = {
+      {"bright spike", [](int x, int y) { return x == 20 && y == 12 ? 255 : 100; }, [](int, int) { return 100; }},
+      {"dark spike", [](int x, int y) { return x == 37 && y == 5 ? 0 : 100; }, [](int, int) { return 100; }},
+      {"spike on a slope", [](int x, int y) { return x == 9 && y == 9 ? 250 : 4 * x + y; },
+       [](int x, int y) { return x == 9 && y == 9 ? 4 * 10 + 10 : 4 * x + y; }},
+      {"a spike just past the margin", [](int x, int y) { return x == 3 && y == 3 ? 133 : 100; },
+       [](int, int) { return 100; }},
+      {"a peak within it", [](int x, int y) { return x == 3 && y == 3 ? 132 : 100; }, nullptr},
+      {"row", [](int, int y) { return y == 7 ? 160 : 100; }, nullptr},
+      {"column", [](int x, int) { return x == 33 ? 40 : 100; }, nullptr},
+      {"diagonal", [](int x, int y) { return x == y ? 160 : 100; }, nullptr},
+      {"edge", [](int x, int y) { return x + y < 30 ? 20 : 230; }, nullptr},
+      {"checks", [](int x, int y) { return (x + y) % 2 == 0 ? 30 : 220; }, nullptr},
+      {"corner of a square", [](int x, int y) { return x >= 10 && y >= 10 ? 200 : 50; }, nullptr},
+  };
+  for (const auto& [name, sample, expected] : cases) {
+    const Grid plane = tabulate(size, sample);
+    const Pixels pixels(plane);
+    const QXNOISEREDUCTION_PLANE record = recordOf(pixels);
+    ASSERT_OK(preprocess(&record));
+    EXPECT_EQ(pixels.grid(), expected ? tabulate(size, expected) : plane) << name;
   }
 }
 
@@ -165,6 +208,29 @@ TEST(NoiseReduction, FlattensNoiseAndKeepsAStep) {
   for (const int sample : yuv[1].samples) squares += (sample - 128) * (sample - 128);
   EXPECT_LT(std::sqrt(squares / (128 * 128)), 1.0);
   EXPECT_EQ(yuv[2], step);
+}
+
+// Lines one sample wide, in every direction, are what the still road's luma keeps and a spike what it drops.
+TEST(NoiseReduction, TheStillLumaKeepsLinesAndDropsALoneSpike) {
+  const Grid ground = flat({256, 256}, 100);
+  const Grid lines = tabulate(ground, [](int x, int y) {
+    return y == 40 || x == 200 || (x == y && x > 60 && x < 180) || (x + y == 300 && x < 150) ? 160 : 100;
+  });
+  Grid spiked = ground;
+  spiked(120, 30) = 255;
+  spiked(30, 200) = 0;
+  for (int level = 1; level <= 10; ++level) {
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    Grids yuv{lines, flat({128, 128}, 128), flat({128, 128}, 128)};
+    ASSERT_OK(denoise(yuv, qxnoisereduction_processImage, level));
+    int moved = 0;
+    for (size_t i = 0; i < lines.samples.size(); ++i)
+      moved = std::max(moved, std::abs(yuv[0].samples[i] - lines.samples[i]));
+    EXPECT_LE(moved, 8);
+    yuv = {spiked, flat({128, 128}, 128), flat({128, 128}, 128)};
+    ASSERT_OK(denoise(yuv, qxnoisereduction_processImage, level));
+    EXPECT_EQ(yuv[0], ground);
+  }
 }
 
 TEST(NoiseReduction, ChangesNothingWhenItFails) {

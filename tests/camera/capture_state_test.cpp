@@ -175,8 +175,13 @@ TEST(ToneSteps, FollowAWrittenPostviewOverItsSize) {
     const char *dotr, *nocontrast;
     bool stretches;
     bool runs;  // The tone steps, of which the low-light one finds nothing dark.
-  } cases[] = {
-      {nullptr, nullptr, true, true}, {"0", "0", true, true}, {"0", "1", false, false}, {"1", "1", false, true}};
+  } cases[] = {{nullptr, nullptr, true, true},
+               {"0", "0", true, true},
+               {"0", "1", false, false},
+               {"1", "1", false, true},
+               // Numbers beyond an int saturate, and are not 1.
+               {"4294967297", "4294967297", true, true},
+               {"4294967297", "1", false, false}};
   for (const auto& [dotr, nocontrast, stretches, runs] : cases) {
     std::string text;
     EXPECT_EQ(postviewOf(dotr, nocontrast, &text), stretches ? stretched : fused) << dotr << " " << nocontrast;

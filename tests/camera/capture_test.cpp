@@ -1,6 +1,8 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <semaphore>
+#include <thread>
 
 #include "fotoquel/analysis/hdr_pyramid.h"
 #include "fotoquel/camera/hdr_capture.h"
@@ -85,6 +87,13 @@ Result finishCapture(android::Fotoquel& fotoquel, int width, int height, int pos
 Result capture(android::Fotoquel& fotoquel, Bracket bracket) {
   addExposures(fotoquel, bracket);
   return finishCapture(fotoquel, bracket.frames[0].width, bracket.frames[0].height);
+}
+
+void expectNoCapture() {
+  for (ZOLIMAGE* image : qvdHDRSrcImage) EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(pHdrObject, nullptr);
+  EXPECT_EQ(qvdHDRPostviewImage, nullptr);
+  EXPECT_EQ(qvdOutputImage, nullptr);
 }
 
 /// An image of the camera's layout over a frame's bytes.
@@ -174,6 +183,213 @@ TEST(Capture, APictureAskedForOverAnExposureIsTheSameAsInABufferOfItsOwn) {
                                    std::span(fresh.picture).first(pictureBytes)))
         << "over exposure " << slot;
   }
+}
+
+// A postview written over an exposure that is read in place would take the exposure's pixels before the full render
+// reads them, and a postview that cannot be made would lose the picture with it.
+TEST(Capture, APostviewOverAnExposureOrOfAnOddSizeCostsThePictureNothing) {
+  android::Fotoquel fotoquel;
+  const Result fresh = capture(fotoquel, shakenBracket());
+  ASSERT_GT(fresh.outWidth, 0);
+  const struct {
+    int slot;  // The exposure whose buffer takes the postview, or -1 for a buffer of its own.
+    int postviewWidth, postviewHeight;
+  } cases[] = {{0, kPostviewWidth, kPostviewHeight},
+               {1, kPostviewWidth, kPostviewHeight},
+               {2, kPostviewWidth, kPostviewHeight},
+               {-1, 127, 95},
+               {-1, 80, 61},
+               {1, 127, 95}};
+  for (const auto& [slot, postviewWidth, postviewHeight] : cases) {
+    SCOPED_TRACE(testing::Message() << "postview " << postviewWidth << " x " << postviewHeight << " over " << slot);
+    Bracket bracket = shakenBracket();
+    addExposures(fotoquel, bracket);
+    Bytes own(static_cast<size_t>(postviewWidth) * postviewHeight * 3 / 2);
+    uint8_t* const postview = slot < 0 ? own.data() : bracket.frames[slot].data();
+    android::hdr_data_type request{.mode = android::HDR_MODE_POSTVIEW,
+                                   .postviewWidth = postviewWidth,
+                                   .postviewHeight = postviewHeight,
+                                   .pictureWidth = kWidth,
+                                   .pictureHeight = kHeight};
+    fotoquel.handleHDRPicture(postview, &request);
+    if (postviewWidth == kPostviewWidth && postviewHeight == kPostviewHeight) {
+      // The postview is the one that a buffer of its own gets.
+      EXPECT_TRUE(std::ranges::equal(std::span(postview, fresh.postview.size()), fresh.postview));
+    } else if (slot < 0) {
+      EXPECT_TRUE(std::ranges::all_of(own, [](uint8_t byte) { return byte == 0; }));
+    }
+    Bytes picture(fresh.picture.size());
+    request.mode = android::HDR_MODE_FULL_PICTURE;
+    fotoquel.handleHDRPicture(picture.data(), &request);
+    EXPECT_EQ(request.outWidth, fresh.outWidth);
+    EXPECT_EQ(request.outHeight, fresh.outHeight);
+    EXPECT_EQ(picture, fresh.picture);
+  }
+
+  // The postview's image or the copy of the exposure that cannot be made costs the postview alone, too. Those are
+  // its first allocations; the general test fails every one of a capture's.
+  size_t keptPictures = 0;
+  for (size_t nth = 1; nth <= 8; ++nth) {
+    const size_t liveBefore = heap.liveBlocks;
+    bool injected = false;
+    {
+      Bracket bracket = shakenBracket();
+      addExposures(fotoquel, bracket);
+      android::hdr_data_type request{.mode = android::HDR_MODE_POSTVIEW,
+                                     .postviewWidth = kPostviewWidth,
+                                     .postviewHeight = kPostviewHeight,
+                                     .pictureWidth = kWidth,
+                                     .pictureHeight = kHeight};
+      const std::span<const uint8_t> postview = std::span(bracket.frames[1].bytes).first(fresh.postview.size());
+      const Bytes before(postview.begin(), postview.end());
+      injected = withFailingAllocation(nth, [&] { fotoquel.handleHDRPicture(bracket.frames[1].data(), &request); });
+      EXPECT_TRUE(std::ranges::equal(postview, before) || std::ranges::equal(postview, fresh.postview))
+          << "allocation " << nth;
+      Bytes picture(fresh.picture.size());
+      request.mode = android::HDR_MODE_FULL_PICTURE;
+      fotoquel.handleHDRPicture(picture.data(), &request);
+      // The fusion object, which the postview makes for the picture too, ends the capture when it cannot be made.
+      const bool kept = picture == fresh.picture && request.outWidth == fresh.outWidth;
+      ASSERT_TRUE(kept || (request.outWidth == 0 && std::ranges::all_of(picture, [](uint8_t b) { return b == 0; })))
+          << "allocation " << nth;
+      keptPictures += injected && kept ? 1 : 0;
+    }
+    ASSERT_EQ(heap.liveBlocks, liveBefore) << "allocation " << nth;
+    if (!injected) break;
+  }
+  EXPECT_GE(keptPictures, 4u);
+}
+
+/// The five requests of a capture over a bracket, one at a time, and what they write.
+struct CaptureSteps {
+  CaptureSteps() {
+    for (int i = 0; i < 3; ++i) {
+      const Frame& frame = bracket.frames[i];
+      requests[i] = {.mode = android::HDR_MODE_ADD_EXPOSURE,
+                     .pictureWidth = frame.width,
+                     .pictureHeight = frame.height,
+                     .vuOffset = frame.vuOffset()};
+    }
+    requests[3] = {.mode = android::HDR_MODE_POSTVIEW,
+                   .outWidth = -1,
+                   .outHeight = -1,
+                   .postviewWidth = kPostviewWidth,
+                   .postviewHeight = kPostviewHeight,
+                   .pictureWidth = kWidth,
+                   .pictureHeight = kHeight};
+    requests[4] = requests[3];
+    requests[4].mode = android::HDR_MODE_FULL_PICTURE;
+  }
+
+  void run(android::Fotoquel& fotoquel, int step) {
+    uint8_t* const buffers[5] = {bracket.frames[0].data(), bracket.frames[1].data(), bracket.frames[2].data(),
+                                 result.postview.data(), result.picture.data()};
+    fotoquel.handleHDRPicture(buffers[step], &requests[step]);
+    if (step == 4) result.outWidth = requests[4].outWidth, result.outHeight = requests[4].outHeight;
+  }
+
+  /// Whether every request was refused: nothing written, and the full picture's request says so.
+  bool refused() const {
+    return result.outWidth == 0 && result.outHeight == 0 &&
+           std::ranges::all_of(result.postview, [](uint8_t byte) { return byte == 0; }) &&
+           std::ranges::all_of(result.picture, [](uint8_t byte) { return byte == 0; });
+  }
+
+  Bracket bracket = shakenBracket();
+  android::hdr_data_type requests[5];
+  Result result{Bytes(kPostviewWidth * kPostviewHeight * 3 / 2), Bytes(kWidth* kHeight * 3 / 2)};
+};
+
+// The process holds one capture. A second camera's requests while it is in progress must not reach it, nor touch
+// their buffers, and once it ends the second camera captures as a lone one does.
+TEST(Capture, ASecondCameraIsRefusedWhileTheFirstCaptures) {
+  Result lone;
+  {
+    android::Fotoquel fotoquel;
+    lone = capture(fotoquel, shakenBracket());
+  }
+  ASSERT_GT(lone.outWidth, 0);
+  android::Fotoquel first, second;
+  CaptureSteps firsts, seconds;
+  CapturedLog log;
+  for (int step = 0; step < 5; ++step) {
+    firsts.run(first, step);
+    seconds.run(second, step);
+  }
+  const std::string text = log.text();
+  EXPECT_EQ(firsts.result, lone);
+  EXPECT_TRUE(seconds.refused());
+  const Bracket unused = shakenBracket();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(seconds.bracket.frames[i].bytes, unused.frames[i].bytes);
+  EXPECT_NE(text.find("E/QVD_PP: [HDR] @ handleHDRPicture: another object's capture is in progress, refused"),
+            std::string::npos);
+  EXPECT_EQ(capture(second, shakenBracket()), lone);
+
+  // The capture belongs to the camera that began it: a later camera's destruction does not end it.
+  {
+    android::Fotoquel third;
+    CaptureSteps thirds, fourths;
+    for (int step = 0; step < 3; ++step) thirds.run(third, step);
+    {
+      android::Fotoquel fourth;
+      for (int step = 0; step < 5; ++step) fourths.run(fourth, step);
+    }
+    for (int step = 3; step < 5; ++step) thirds.run(third, step);
+    EXPECT_EQ(thirds.result, lone);
+    EXPECT_TRUE(fourths.refused());
+  }
+  expectNoCapture();
+}
+
+TEST(Capture, TwoCamerasOnTwoThreadsEachGetTheirOwnPictureOrNone) {
+  Result lone;
+  {
+    android::Fotoquel fotoquel;
+    lone = capture(fotoquel, shakenBracket());
+  }
+  // One thread's capture is in progress while the other's runs whole.
+  std::binary_semaphore firstBegun(0), secondDone(0);
+  CaptureSteps firsts, seconds;
+  std::thread firstThread([&] {
+    android::Fotoquel fotoquel;
+    for (int step = 0; step < 3; ++step) firsts.run(fotoquel, step);
+    firstBegun.release();
+    secondDone.acquire();
+    for (int step = 3; step < 5; ++step) firsts.run(fotoquel, step);
+  });
+  std::thread secondThread([&] {
+    android::Fotoquel fotoquel;
+    firstBegun.acquire();
+    for (int step = 0; step < 5; ++step) seconds.run(fotoquel, step);
+    secondDone.release();
+  });
+  firstThread.join();
+  secondThread.join();
+  EXPECT_EQ(firsts.result, lone);
+  EXPECT_TRUE(seconds.refused());
+
+  // Both free-running: every capture is the lone one's or refused whole, and whichever calls first gets its own.
+  constexpr int kRounds = 3;
+  std::array<std::array<CaptureSteps, kRounds>, 2> runs;
+  std::array<std::thread, 2> threads;
+  for (size_t t = 0; t < threads.size(); ++t) {
+    threads[t] = std::thread([&runs, t] {
+      for (CaptureSteps& steps : runs[t]) {
+        android::Fotoquel fotoquel;
+        for (int step = 0; step < 5; ++step) steps.run(fotoquel, step);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  int pictures = 0;
+  for (const auto& thread : runs) {
+    for (const CaptureSteps& steps : thread) {
+      EXPECT_TRUE(steps.result == lone || steps.refused());
+      pictures += steps.result == lone ? 1 : 0;
+    }
+  }
+  EXPECT_GE(pictures, 1);
+  expectNoCapture();
 }
 
 TEST(Capture, AShiftOfOverATenthOfASideGivesNoPicture) {

@@ -64,6 +64,14 @@ TEST(Denoise, RunsAboveTheIsoThresholdWithTheLevelAndQualityOfTheSettings) {
       {801, nullptr, "8", "0", 0, qxnoisereduction_processImage, 8},
       {801, nullptr, "8", "2", 1, qxnoisereduction_processViewfinderImageChrominance, 8},
       {801, nullptr, nullptr, "0", 1, qxnoisereduction_processViewfinderImage, 5},
+      // Numbers beyond an int saturate: a huge threshold is above every ISO value, a huge level the strongest, and a
+      // huge chroma-only switch is on.
+      {100, "2147483648", nullptr, nullptr, 0, nullptr, 0},
+      {INT32_MAX, "99999999999999999999", nullptr, nullptr, 0, nullptr, 0},
+      {INT32_MIN + 1, "-99999999999999999999", nullptr, nullptr, 0, qxnoisereduction_processImageChrominance, 5},
+      {801, nullptr, "4294967297", "0", 0, qxnoisereduction_processImage, 10},
+      {801, nullptr, "-4294967295", "0", 0, qxnoisereduction_processImage, 10},
+      {801, nullptr, nullptr, "4294967296", 0, qxnoisereduction_processImageChrominance, 5},
   };
   const Frame captured = noisyFrame(256, 264, 48);
   for (const auto& [iso, threshold, level, chromaOnly, actionScreen, process, usedLevel] : cases) {

@@ -29,7 +29,8 @@ TEST(CameraSettings, TimingIsOnForAPositiveNumberAlone) {
   const struct {
     const char* value;
     uint8_t enabled;
-  } cases[] = {{nullptr, 0}, {"0", 0}, {"-1", 0}, {"abc", 0}, {"", 0}, {"2", 1}, {"1", 1}};
+  } cases[] = {{nullptr, 0}, {"0", 0}, {"-1", 0},         {"abc", 0},        {"", 0},
+               {"2", 1},     {"1", 1}, {"4294967296", 1}, {"-4294967295", 0}};
   for (const auto& [value, enabled] : cases) {
     ScopedProperty kpi("persist.camera.pp.kpi", value);
     KPI_pp_enable = 7;

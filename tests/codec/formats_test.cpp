@@ -417,9 +417,22 @@ TEST(Bmp, StreamingClipsToThePictureAndSurvivesACut) {
 }
 
 TEST(Wbmp, Headers) {
+  // A side is a multi-byte integer of seven bits a byte, the highest first, each byte but the last with its top bit
+  // set: 129 is 0x81 0x01, 16384 is 0x81 0x80 0x00, 20000 is 0x81 0x9C 0x20 and 65535 is 0x83 0xFF 0x7F.
+  Bytes column(ZOLIMAGE_MAX_SIDE), levels(ZOLIMAGE_MAX_SIDE);
+  for (size_t y = 0; y < column.size(); ++y) {
+    column[y] = y % 3 == 0 ? 0x80 : 0x7F;
+    levels[y] = y % 3 == 0 ? 255 : 0;
+  }
   check(ORBA_IMAGEFORMAT_WBMP,
         {{"two-byte width", join({{0, 0, 0x81, 0, 1}, Bytes(16, 255)}), ZOLERR_OK, Bytes(128, 255)},
-         {"no third byte", {0, 0, 0x80, 0x81, 1, 0x80}, ZOLERR_OK, {255}},
+         {"three-byte width", join({{0, 0, 0x80, 0x81, 1, 1}, Bytes(16, 0), {0x80}}), ZOLERR_OK,
+          join({Bytes(128, 0), {255}})},
+         {"three-byte height of the largest image", join({{0, 0, 1, 0x81, 0x80, 0}, column}), ZOLERR_OK, levels},
+         {"20000 x 3", join({{0, 0, 0x81, 0x9C, 0x20, 3}, Bytes(2500 * 3, 255)}), ZOLERR_BAD_SIZE},
+         {"65535 x 1", join({{0, 0, 0x83, 0xFF, 0x7F, 1}, Bytes(8192, 255)}), ZOLERR_BAD_SIZE},
+         {"1 x 16385", join({{0, 0, 1, 0x81, 0x80, 1}, Bytes(ZOLIMAGE_MAX_SIDE + 1, 255)}), ZOLERR_BAD_SIZE},
+         {"more bytes than 32 bits need", {0, 0, 0x80, 0x80, 0x80, 0x80, 0x80, 1, 1, 0x80}, ZOLERR_CORRUPT_DATA},
          {"cut", {0, 0, 2, 2, 0x40}, ZOLERR_ENDED_EARLY, {0, 255, 0, 0}},
          {"extension", {0, 1, 1, 1, 0}, ZOLERR_UNSUPPORTED_FORMAT},
          {"no height", {0, 0, 1, 0}, ZOLERR_CORRUPT_DATA}});
@@ -444,6 +457,7 @@ TEST(Tiff, DirectoriesAndStrips) {
   using Tags = decltype(TiffFile::tags);
   const auto file = [](Tags tags, const Bytes& data = {1, 2, 3, 4}) {
     tags.merge(Tags{{kWidth, {2}}, {kHeight, {2}}, {kBits, {8}}, {kPhotometric, {1}}, {kOffsets, {8}}});
+    std::erase_if(tags, [](const auto& tag) { return tag.second.empty(); });  // An empty list leaves a tag out.
     return TiffFile{tags, data}.bytes();
   };
   const auto packed = [&](const Bytes& data) {
@@ -479,7 +493,19 @@ TEST(Tiff, DirectoriesAndStrips) {
        {"tiles", file({{kTileWidth, {16}}}), ZOLERR_UNSUPPORTED_FORMAT},
        {"planes", file({{kPlanar, {2}}}), ZOLERR_UNSUPPORTED_FORMAT},
        {"two widths", file({{kWidth, {2, 2}}}), ZOLERR_DOES_NOT_FIT},
-       {"byte counts without rows", file({{kByteCounts, {4}}}), ZOLERR_CORRUPT_DATA},
+       // Without RowsPerStrip a strip holds 2^32 - 1 rows, and without BitsPerSample a sample has 1 bit.
+       {"byte counts without rows", file({{kByteCounts, {4}}}), ZOLERR_OK, {1, 2, 3, 4}},
+       {"runs without rows",
+        file({{kCompression, {32773}}, {kByteCounts, {4}}}, {0xFF, 7, 0xFF, 9}),
+        ZOLERR_OK,
+        {7, 7, 9, 9}},
+       {"no bits",
+        file({{kBits, {}}, {kByteCounts, {2}}, {kRowsPerStrip, {2}}}, {0x80, 0x40}),
+        ZOLERR_OK,
+        {255, 0, 0, 255}},
+       {"no bits, three samples", file({{kBits, {}}, {kSamples, {3}}, {kPhotometric, {2}}, {kByteCounts, {2}}}),
+        ZOLERR_UNSUPPORTED_FORMAT},
+       {"explicit rows of 0", file({{kByteCounts, {4}}, {kRowsPerStrip, {0}}}), ZOLERR_CORRUPT_DATA},
        {"no palette", file({{kPhotometric, {3}}}), ZOLERR_CORRUPT_DATA},
        {"cut directory", shortened(file({}), 1), ZOLERR_CORRUPT_DATA}});
 }
@@ -504,14 +530,22 @@ Bytes fileOfSize(ORBA_IMAGEFORMAT format, UTIL_SIZE size, bool whole) {
                        {279, {pixels}}},
                       Bytes(pixels)}
           .bytes();
+    case ORBA_IMAGEFORMAT_WBMP: {
+      const auto side = [](uint32_t value) {
+        Bytes bytes{uint8_t(value & 0x7F)};
+        while ((value >>= 7) != 0) bytes.insert(bytes.begin(), uint8_t(0x80 | (value & 0x7F)));
+        return bytes;
+      };
+      return join({{0, 0}, side(width), side(size.height), Bytes((width + 7) / 8 * height)});
+    }
     default: return gifFile(size, {{{0, 0, 1, 1}, {1}}});
   }
 }
 
 TEST(StillFormats, PicturesBeyondTheImageLimitAreRefusedBeforeTheyAreAllocated) {
   constexpr size_t kSmallPeak = 1 << 20;
-  for (const ORBA_IMAGEFORMAT format :
-       {ORBA_IMAGEFORMAT_PNG, ORBA_IMAGEFORMAT_BMP, ORBA_IMAGEFORMAT_TIFF, ORBA_IMAGEFORMAT_GIF}) {
+  for (const ORBA_IMAGEFORMAT format : {ORBA_IMAGEFORMAT_PNG, ORBA_IMAGEFORMAT_BMP, ORBA_IMAGEFORMAT_TIFF,
+                                        ORBA_IMAGEFORMAT_GIF, ORBA_IMAGEFORMAT_WBMP}) {
     for (const UTIL_SIZE size :
          {UTIL_SIZE{ZOLIMAGE_MAX_SIDE, 1}, UTIL_SIZE{1, ZOLIMAGE_MAX_SIDE}, UTIL_SIZE{ZOLIMAGE_MAX_SIDE + 1, 1},
           UTIL_SIZE{1, ZOLIMAGE_MAX_SIDE + 1}, UTIL_SIZE{30000, 30000}}) {
@@ -541,12 +575,33 @@ TEST(Gif, ScreensAndCodes) {
                    {{.rect = {0, 0, 4, 1}, .data = join({{codeSize, uint8_t(bits.bytes.size())}, bits.bytes, {0}})}});
   };
   const Bytes plain = gifFile({2, 1}, {{{0, 0, 2, 1}, {1, 2}}});
+  // A frame that would take the screen beyond 1024 pixels moves to its edge, at its own size: the 50 x 4 frame at
+  // left 1000 of a screen 120 wide covers its first 50 columns, and the background (index 7) the rest.
+  Bytes farIndices, farReds;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      if (x < 50) farIndices.push_back(uint8_t((x + y) % 7));
+      farReds.push_back(uint8_t(x < 50 ? 10 * ((x + y) % 7) : 70));
+    }
+  }
+  const auto extension = [&](uint8_t label, const Bytes& subBlocks) {
+    const auto blocks = plain.begin() + 6 + 7 + 8 * 3;  // After the signature, the screen and the global colours.
+    return join({Bytes(plain.begin(), blocks), {0x21, label}, subBlocks, Bytes(blocks, plain.end())});
+  };
   check(ORBA_IMAGEFORMAT_GIF,
         {{"version 88a", patched(plain, 4, {'8'}), ZOLERR_UNSUPPORTED_FORMAT},
          {"no frame", gifFile({1, 1}, {}), ZOLERR_DOES_NOT_FIT},
          {"screen of 0", gifFile({0, 0}, {{{0, 0, 2, 1}, {1, 2}}}), ZOLERR_OK, {10, 20}},
          {"screen grows", gifFile({1, 1}, {{{2, 0, 1, 1}, {1}}}), ZOLERR_OK, {70, 70, 10}},
          {"frame moves", gifFile({2, 1}, {{{1022, 0, 2, 1}, {1, 2}}}), ZOLERR_OK, {10, 20}},
+         {"narrower frame moves", gifFile({120, 4}, {{{1000, 0, 50, 4}, farIndices}}), ZOLERR_OK, farReds},
+         {"lower frame moves", gifFile({1, 3}, {{{0, 1023, 1, 2}, {1, 2}}}), ZOLERR_OK, {10, 20, 70}},
+         {"wider frame moves and widens the screen",
+          gifFile({2, 1}, {{{1030, 0, 3, 1}, {1, 2, 3}}}),
+          ZOLERR_OK,
+          {10, 20, 30}},
+         {"unknown extension", extension(0x99, {2, 'a', 'b', 1, 'c', 0}), ZOLERR_OK, {10, 20}},
+         {"unknown extension without data", extension(0x00, {0}), ZOLERR_OK, {10, 20}},
          {"cut", shortened(plain, 4), ZOLERR_ENDED_EARLY, {10, 0}},
          {"cut before the code size", shortened(plain, 7), ZOLERR_ENDED_EARLY, {70, 70}},
          {"no clear code, and a string that is being made", coded(3, {2, 10, 1, 9}), ZOLERR_OK, {20, 20, 20, 10}},

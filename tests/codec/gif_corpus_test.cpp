@@ -20,9 +20,8 @@ const std::map<std::string, ZOLERROR> kNotWhole = {
     {"zero-size", ZOLERR_DOES_NOT_FIT},
     {"image-zero-height", ZOLERR_DOES_NOT_FIT},
     {"image-zero-size", ZOLERR_DOES_NOT_FIT},
-    // A frame without pixels, and an extension that GIF does not define.
+    // A frame without pixels.
     {"image-zero-width", ZOLERR_CORRUPT_DATA},
-    {"unknown-extension", ZOLERR_CORRUPT_DATA},
     // Beyond the image limit.
     {"max-width", ZOLERR_BAD_SIZE},
     {"max-height", ZOLERR_BAD_SIZE},
@@ -48,7 +47,8 @@ const std::map<std::string, std::vector<uint32_t>> kShownFrames = {
     {"images-combine", {3}},
     {"images-overlap", {1}},
     // The suite shows nothing of an index beyond the colour table, and of a file with a plain-text extension; the
-    // library shows their one image, black where the index lies outside, as ImageMagick does.
+    // library shows their one image. The index 2 of a table of two colours wraps to the first, black, which is also
+    // what ImageMagick shows for it.
     {"invalid-colors", {}},
     {"plain-text", {}},
 };

@@ -67,6 +67,16 @@ TEST_P(WrittenByMagick, DecodesAsItDoes) {
   expectNear(outcome.picture, readWithMagick(std::string(variant.coder) + ":" + file.path()));
 }
 
+TEST(AgainstMagick, TiffsOfKindsThatTheLibraryLacksAreUnsupported) {
+  // CMYK, with alpha too (five samples), 16-bit samples and grey with alpha are valid files, not corrupt ones.
+  for (const char* options : {"-alpha off -colorspace cmyk", "-alpha on -colorspace cmyk", "-alpha off -depth 16",
+                              "-alpha on -colorspace gray"}) {
+    SCOPED_TRACE(options);
+    const Bytes file = encodeWithMagick(scene(9, 7), "tiff", std::string("-compress none ") + options);
+    EXPECT_EQ(decodeFile(ORBA_IMAGEFORMAT_TIFF, file).result, ZOLERR_UNSUPPORTED_FORMAT);
+  }
+}
+
 TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
   const TempFile file(encodeWithMagick(scene(90, 60), "gif",
                                        "'(' +clone -region 30x20+7+9 -negate +region ')' "
@@ -219,7 +229,6 @@ TEST(AgainstMagick, TiffCorpus) {
       {"hpredict", ZOLERR_UNSUPPORTED_FORMAT, true},  // Compressed otherwise.
       {"fax4", ZOLERR_UNSUPPORTED_FORMAT},            // Likewise.
       {"rgb-3c-16b", ZOLERR_UNSUPPORTED_FORMAT},      // 16 bits.
-      {"mandrill", ZOLERR_CORRUPT_DATA},              // Byte counts without RowsPerStrip.
   };
   // ImageMagick divides associated alpha out rounding down, so that 1 of alpha 16 shows 15 where 16 is nearest;
   // multiplied back, its colours miss the file's by 1 in 36 samples, and the library's in none.

@@ -11,7 +11,9 @@ FOTOQUEL_BEGIN_DECLS
 enum {
   QXNOISEREDUCTION_FINE_RADIUS = 2,
   QXNOISEREDUCTION_COARSE_RADIUS = 8,
-  QXNOISEREDUCTION_WORK_BYTES = 3 * 128 * 128
+  QXNOISEREDUCTION_WORK_BYTES = 3 * 128 * 128,
+  /** By how much a spike stands out from all of its neighbours: more than noise of a sigma of 8 ever does. */
+  QXNOISEREDUCTION_SPIKE_MARGIN = 32
 };
 
 /** Smooths without blurring edges: the mean of an opening and a closing over a square window of the fine or the coarse
@@ -19,7 +21,10 @@ enum {
 FOTOQUEL_API ZOLERROR filter(const QXNOISEREDUCTION_PLANE* source, const QXNOISEREDUCTION_PLANE* dest, uint8_t* work,
                              uint32_t radius);
 
-/** Replaces samples that stand out from their neighbours by the neighbours' mean, in place. */
+/** Removes spikes, in place: a sample that stands out from all eight of its neighbours by more than
+ *  QXNOISEREDUCTION_SPIKE_MARGIN takes the value of the nearest of them, as judged on the plane as it was, so that a
+ *  lone spike on flat ground becomes the ground while lines, edges and texture stay. The outermost rows and columns are
+ *  left as they are. */
 FOTOQUEL_API ZOLERROR preprocess(const QXNOISEREDUCTION_PLANE* plane);
 
 /** Adds half of a - b to `detail`, which has tight rows and saturates. Differences up to `low` are dropped, those

@@ -11,7 +11,8 @@
  *  Frames are YVU 4:2:0 semi-planar (UTIL_COLORMODE_YVU420SP): width x height bytes of luma, and the V, U pairs of
  *  width x height / 2 bytes at the request's vuOffset. Results are written into the caller's buffer in place; no call
  *  reports a result, and whatever fails is logged and leaves nothing behind. Every call runs to its end on the
- *  caller's thread, and one capture can be in progress in the process. */
+ *  caller's thread, and one capture can be in progress in the process: while one object's is, the HDR requests of
+ *  every other object, on any thread, are refused and logged, and a full-picture request writes 0 x 0. */
 #pragma once
 
 #include <camera/CameraParameters.h>

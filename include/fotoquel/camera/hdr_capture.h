@@ -3,10 +3,11 @@
  *
  *  A capture is three calls of android::Fotoquel::handleHDRPicture with mode HDR_MODE_ADD_EXPOSURE, darkest first
  *  or in any fixed order, then one with HDR_MODE_POSTVIEW and one with HDR_MODE_FULL_PICTURE. An exposure whose
- *  chroma follows its luma (vuOffset = width x height) is used in place: that buffer must stay unchanged, and must
- *  not receive the postview, until the capture ends; any other is copied. The full render, any failure but that of
- *  the postview's fusion, an unknown mode and a mode whose sizes have a zero side end the capture; so does a fourth
- *  exposure, or one that follows a postview, before it begins the next capture. */
+ *  chroma follows its luma (vuOffset = width x height) is used in place: that buffer must stay unchanged until the
+ *  capture ends, but for a first postview, before which the exposure is copied; any other is copied. A postview that
+ *  cannot be made (an odd side, a side under 16) costs the postview alone. The full render, any other failure, an
+ *  unknown mode and a mode whose sizes have a zero side end the capture; so does a fourth exposure, or one that
+ *  follows a postview, before it begins the next capture. */
 #pragma once
 
 #include "fotoquel/camera/front_end.h"

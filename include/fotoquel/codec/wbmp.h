@@ -1,5 +1,5 @@
 /** @file
- *  The decoder of wireless bitmaps of type 0: one bit a pixel, up to 16383 pixels a side. */
+ *  The decoder of wireless bitmaps of type 0: one bit a pixel, up to ZOLIMAGE_MAX_SIDE pixels a side. */
 #pragma once
 
 #include "fotoquel/foundation/geometry.h"
@@ -14,7 +14,8 @@ typedef struct ZOLWBMP_DECODER ZOLWBMP_DECODER;
 FOTOQUEL_API ZOLERROR zolwbmp_checkIfWbmp(QXSTREAM* stream, int* isWbmp);
 
 /** Reads the header. Resumable. The stream stays the caller's.
- *  @return ZOLERR_UNSUPPORTED_FORMAT for another type; ZOLERR_CORRUPT_DATA for a side of 0. */
+ *  @return ZOLERR_UNSUPPORTED_FORMAT for another type; ZOLERR_CORRUPT_DATA for a side of 0, or one written in more
+ *          than five bytes; ZOLERR_BAD_SIZE for a side above ZOLIMAGE_MAX_SIDE. */
 FOTOQUEL_API ZOLERROR zolwbmp_createDecoder(ZOLCRT* crt, QXSTREAM* stream, ZOLWBMP_DECODER** decoder);
 FOTOQUEL_API void zolwbmp_destroyDecoder(ZOLWBMP_DECODER* decoder);
 

@@ -1,8 +1,13 @@
 // Spike removal, and the coring of detail.
 //
-// Both treat whole groups of sixteen columns by one rule and the rest of a row by a slightly different one. That is
-// part of the result, so the groups do not follow the processor's vectors.
+// Coring treats whole groups of sixteen columns by one rule and the rest of a row by a slightly different one. That is
+// part of the result, so its groups do not follow the processor's vectors. Spike removal has one rule for every
+// column.
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <span>
+#include <type_traits>
 
 #include "analysis/noise_reduction/noise_plane.h"
 #include "fotoquel/analysis/image_math.h"
@@ -16,24 +21,55 @@ namespace {
 
 constexpr int kGroup = sizeof(U8x16);
 
-/// Keeps the samples that lie on a slope between their neighbours, and gives the others the neighbours' mean.
-U8x16 flattenPeaks(U8x16 own, U8x16 a, U8x16 b) {
-  const auto onSlope = simd::as<U8x16>((a < own) ^ (b < own));
-  const U8x16 mean = (a & b) + ((a ^ b) >> 1);
-  return (own & onSlope) | (mean & ~onSlope);
+template <class Vector>
+Vector lesser(Vector a, Vector b) {
+  const auto aIsLess = simd::as<Vector>(a < b);
+  return (a & aIsLess) | (b & ~aIsLess);
 }
 
+template <class Vector>
+Vector greater(Vector a, Vector b) {
+  const auto aIsGreater = simd::as<Vector>(a > b);
+  return (a & aIsGreater) | (b & ~aIsGreater);
+}
+
+/// The eight neighbours of the samples at `at`, one vector of them for each direction.
+template <class Sample>
+std::array<Sample, 8> neighboursOf(const uint8_t* at, ptrdiff_t stride) {
+  const auto near = [=](ptrdiff_t offset) {
+    if constexpr (std::is_same_v<Sample, uint8_t>) {
+      return at[offset];
+    } else {
+      return simd::load<Sample>(at + offset);
+    }
+  };
+  return {near(-stride - 1), near(-stride),    near(-stride + 1), near(-1),
+          near(1),           near(stride - 1), near(stride),      near(stride + 1)};
+}
+
+constexpr int kSpikeMargin = QXNOISEREDUCTION_SPIKE_MARGIN;
+
 void despikeGroup(uint8_t* at, ptrdiff_t stride) {
-  const auto near = [=](ptrdiff_t offset) { return simd::load<U8x16>(at + offset); };
-  simd::store(at, flattenPeaks(flattenPeaks(near(0), near(-1), near(1)), near(-stride), near(stride)));
+  const U8x16 margin = U8x16{} + uint8_t{kSpikeMargin};
+  const U8x16 own = simd::load<U8x16>(at);
+  const std::array<U8x16, 8> around = neighboursOf<U8x16>(at, stride);
+  U8x16 least = around[0], most = around[0];
+  for (const U8x16 neighbour : std::span(around).subspan(1)) {
+    least = lesser(least, neighbour);
+    most = greater(most, neighbour);
+  }
+  // The differences are taken where they cannot wrap.
+  const auto bright = simd::as<U8x16>(own > most) & simd::as<U8x16>((own - most) > margin);
+  const auto dark = simd::as<U8x16>(own < least) & simd::as<U8x16>((least - own) > margin);
+  simd::store(at, (most & bright) | (least & dark) | (own & ~(bright | dark)));
 }
 
 void despikeSample(uint8_t* at, ptrdiff_t stride) {
-  const uint8_t own = *at;
-  for (const ptrdiff_t step : {ptrdiff_t{1}, stride}) {
-    const auto [least, most] = std::minmax(at[-step], at[step]);
-    if (own < least || own > most) *at = static_cast<uint8_t>((least + most) >> 1);
-  }
+  const std::array<uint8_t, 8> around = neighboursOf<uint8_t>(at, stride);
+  const auto [least, most] = std::ranges::minmax(around);
+  const int own = *at;
+  if (own > most + kSpikeMargin) *at = most;
+  if (own + kSpikeMargin < least) *at = least;
 }
 
 /// Shrinks the magnitude of a difference: to 0 up to `low`, and from there along a ramp that meets it again at `high`.
@@ -90,6 +126,11 @@ void addTwice(const int8_t* detail, ptrdiff_t width, uint8_t* __restrict row) {
 
 }  // namespace
 
+// A spike becomes the nearest of its neighbours. Two neighbouring samples share other neighbours, and a spike lies on
+// the same side of those, or on the nearest of them, before and after its removal: so the least and the greatest
+// neighbour of a sample beside it, and with them whether that sample is a spike and what it becomes, are the same
+// either way. The plane is therefore despiked in place, in any order, exactly as if every sample were judged on the
+// input.
 ZOLERROR preprocess(const QXNOISEREDUCTION_PLANE* plane) {
   const Plane<uint8_t> samples = planeOf(*plane);
   for (int y = 1; y < samples.height - 1; ++y) {

@@ -89,7 +89,7 @@ class ImageReader {
       ZOL_TRY(allocateRaster(decoder.image, sizeProduct(imageStride(decoder), decoder.size.height)));
     }
     const ZOLERROR result = data_.at(decoder.stream, decoder.dataPosition, [&] {
-      return decoder.isRle() ? rle_.read(decoder) : readInto(decoder.stream, decoder.image.span(), filled_);
+      return decoder.isRle() ? rle_.read(decoder) : readInto(decoder.stream, pixelData(decoder), filled_);
     });
     if (result != ZOLERR_NEED_MORE_DATA) finish(decoder);
     return endMeansCut(result);
@@ -97,8 +97,9 @@ class ImageReader {
 
  private:
   void finish(ZOLBMP_DECODER& decoder) const {
+    if (!decoder.isRle()) dropCutPixel(decoder);
     if (decoder.colorMode == UTIL_COLORMODE_RGB888) {
-      for (size_t i = kRgbBytes; i < filled_; i += kWorkingPixelBytes) decoder.image[i] = kOpaque;
+      for (size_t i = kRgbBytes; i < decoder.image.size(); i += kWorkingPixelBytes) decoder.image[i] = kOpaque;
     }
     if (decoder.topDown) return;
     const size_t stride = imageStride(decoder);
@@ -106,6 +107,20 @@ class ImageReader {
          top += stride, bottom -= stride) {
       std::swap_ranges(top, top + stride, bottom);
     }
+  }
+
+  /// Up to the end of the last pixel: a file that leaves out the padding of its last row holds the whole picture.
+  static std::span<uint8_t> pixelData(ZOLBMP_DECODER& decoder) {
+    const uint64_t padding = imageStride(decoder) - packedBytes(decoder.size.width, decoder.bitsPerPixel);
+    return decoder.image.span().first(decoder.image.size() - padding);
+  }
+
+  /// A pixel of which the file holds only some bytes is missing, as those after it are, and is black. Streamed
+  /// regions read whole pixels too.
+  void dropCutPixel(ZOLBMP_DECODER& decoder) const {
+    const size_t pixelBytes = decoder.bitsPerPixel / 8, inRow = filled_ % imageStride(decoder);
+    if (pixelBytes <= 1 || inRow >= decoder.size.width * pixelBytes) return;
+    std::fill_n(&decoder.image[filled_ - inRow % pixelBytes], inRow % pixelBytes, 0);
   }
 
   RandomReader data_;

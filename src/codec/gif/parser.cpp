@@ -9,7 +9,7 @@ using namespace fotoquel::gif;
 namespace {
 
 enum Introducer : uint8_t { kExtension = 0x21, kImage = 0x2C, kTrailer = 0x3B };
-enum Label : uint8_t { kPlainText = 0x01, kGraphicControl = 0xF9, kComment = 0xFE, kApplication = 0xFF };
+enum Label : uint8_t { kGraphicControl = 0xF9 };
 
 /// The flags of the screen and of an image.
 struct Flags {
@@ -40,17 +40,14 @@ struct ControlBlock {
   }
 };
 
-/// A screen grows to hold a frame that juts out, unless it would reach this size.
+/// A screen grows to hold a frame that juts out, unless it would reach this size. Such a frame moves to the screen's
+/// edge instead, at its own size, and the screen grows only as far as the frame itself is long.
 constexpr int32_t kScreenGrowthLimit = 1024;
 
-void fitSide(int32_t& start, int32_t& length, int32_t& screen) {
+void fitSide(int32_t& start, int32_t length, int32_t& screen) {
   if (start + length <= screen) return;
-  if (start + length < kScreenGrowthLimit) {
-    screen = start + length;
-  } else {
-    start = 0;
-    length = screen;
-  }
+  if (start + length >= kScreenGrowthLimit) start = 0;
+  screen = std::max(screen, start + length);
 }
 
 void fitToScreen(UTIL_RECT& frame, UTIL_SIZE& screen) {
@@ -144,13 +141,8 @@ class Parser {
   ZOLERROR readLabel(ZOLGIF_DECODER& decoder) {
     Label label;
     ZOL_TRY(readExactly(decoder.stream, bytesOf(label)));
-    switch (label) {
-      case kGraphicControl: return then(&Parser::readControl);
-      case kPlainText:
-      case kComment:
-      case kApplication: return then(&Parser::skipSubBlock);
-    }
-    return ZOLERR_CORRUPT_DATA;
+    // Every other extension, known or not, is a run of sub-blocks that delimits itself.
+    return then(label == kGraphicControl ? &Parser::readControl : &Parser::skipSubBlock);
   }
 
   ZOLERROR readControl(ZOLGIF_DECODER& decoder) {

@@ -12,6 +12,9 @@ enum Compression : uint32_t { kUncompressed = 1, kPackBits = 32773 };
 enum Photometric : uint32_t { kWhiteIsZero, kBlackIsZero, kRgb, kPalette };
 
 inline constexpr uint32_t kChunky = 1;
+inline constexpr uint32_t kMaxSamples = 4;
+/// The RowsPerStrip of a file that leaves it out: 2^32 - 1, so that its one strip holds every row.
+inline constexpr uint32_t kAllRows = UINT32_MAX;
 
 }  // namespace fotoquel::tiff
 
@@ -22,9 +25,9 @@ struct ZOLTIFF_HEADER {
   uint32_t compression = fotoquel::tiff::kUncompressed;
   uint32_t photometric = fotoquel::tiff::kWhiteIsZero;
   uint32_t samplesPerPixel = 1;
-  uint32_t rowsPerStrip = 0;
+  uint32_t rowsPerStrip = fotoquel::tiff::kAllRows;
   uint32_t planarConfiguration = fotoquel::tiff::kChunky;
-  fotoquel::OwnedArray<uint32_t> bitsPerSample;
+  fotoquel::OwnedArray<uint32_t> bitsPerSample;  ///< Without the tag, 1 for each sample.
   fotoquel::OwnedArray<uint32_t> extraSamples;
   fotoquel::OwnedArray<uint32_t> stripOffsets;
   fotoquel::OwnedArray<uint32_t> stripByteCounts;

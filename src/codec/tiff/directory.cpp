@@ -28,13 +28,16 @@ struct TagRule {
   uint32_t maxCount = kSingleValue;
   uint32_t ZOLTIFF_HEADER::*value = nullptr;
   OwnedArray<uint32_t> ZOLTIFF_HEADER::*array = nullptr;
+  /// A list longer than `maxCount`. One of more samples than the decoder takes, as CMYK with alpha has, is a valid
+  /// file of a kind that it lacks.
+  ZOLERROR tooLong = ZOLERR_CORRUPT_DATA;
 };
 
 constexpr TagRule kTagRules[] = {
     {254, kLong, kLong},  // NewSubfileType
     {256, kShort, kLong, kSingleValue, &ZOLTIFF_HEADER::width},
     {257, kShort, kLong, kSingleValue, &ZOLTIFF_HEADER::height},
-    {258, kShort, kShort, 4, nullptr, &ZOLTIFF_HEADER::bitsPerSample},
+    {258, kShort, kShort, tiff::kMaxSamples, nullptr, &ZOLTIFF_HEADER::bitsPerSample, ZOLERR_UNSUPPORTED_FORMAT},
     {259, kShort, kShort, kSingleValue, &ZOLTIFF_HEADER::compression},
     {262, kShort, kShort, kSingleValue, &ZOLTIFF_HEADER::photometric},
     {266, kShort, kShort},  // FillOrder
@@ -48,7 +51,7 @@ constexpr TagRule kTagRules[] = {
     {284, kShort, kShort, kSingleValue, &ZOLTIFF_HEADER::planarConfiguration},
     {296, kShort, kShort},  // ResolutionUnit
     {kColorMapTag, kShort, kShort, sizeof(RgbPalette)},
-    {338, kShort, kShort, 1, nullptr, &ZOLTIFF_HEADER::extraSamples},
+    {338, kShort, kShort, 1, nullptr, &ZOLTIFF_HEADER::extraSamples, ZOLERR_UNSUPPORTED_FORMAT},
 };
 
 struct FileHeader {
@@ -125,7 +128,8 @@ class Parser {
     if (rule->array != nullptr && !(header.*rule->array).empty()) return ZOLERR_DOES_NOT_FIT;
     if (type != rule->type && type != rule->otherType) return ZOLERR_DOES_NOT_FIT;
     if (rule->maxCount == kSingleValue && count != 1) return ZOLERR_DOES_NOT_FIT;
-    if (rule->maxCount != kSingleValue && (count == 0 || count > rule->maxCount)) return ZOLERR_CORRUPT_DATA;
+    if (rule->maxCount != kSingleValue && count == 0) return ZOLERR_CORRUPT_DATA;
+    if (rule->maxCount != kSingleValue && count > rule->maxCount) return rule->tooLong;
 
     const uint32_t bytes = count * sizeOf(type);
     if (bytes <= sizeof entry_.values) return keep(*rule, type, count, entry_.values, header);

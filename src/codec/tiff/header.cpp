@@ -10,6 +10,16 @@ namespace {
 
 enum ExtraSample : uint32_t { kUnspecified, kAssociatedAlpha, kUnassociatedAlpha };
 
+/// A file that leaves out BitsPerSample has samples of 1 bit. Too many samples for the tag are refused later.
+ZOLERROR defaultBitsPerSample(ZOLTIFF_HEADER& header) {
+  if (!header.bitsPerSample.empty() || header.samplesPerPixel == 0 || header.samplesPerPixel > kMaxSamples) {
+    return ZOLERR_OK;
+  }
+  ZOL_TRY(header.bitsPerSample.allocate(header.samplesPerPixel));
+  std::ranges::fill(header.bitsPerSample, 1u);
+  return ZOLERR_OK;
+}
+
 /// A file with one uncompressed strip may leave out that strip's length.
 ZOLERROR completeStrips(ZOLTIFF_HEADER& header) {
   const size_t strips = header.stripOffsets.size();
@@ -65,6 +75,7 @@ ZOLERROR fotoquel::tiff::completeHeader(ZOLTIFF_HEADER& header) {
   if (header.width == 0 || header.height == 0) return ZOLERR_CORRUPT_DATA;
   ZOL_TRY(checkPictureSize(header.width, header.height));
   if (header.compression != kUncompressed && header.compression != kPackBits) return ZOLERR_UNSUPPORTED_FORMAT;
+  ZOL_TRY(defaultBitsPerSample(header));
   header.bitsPerPixel = std::accumulate(header.bitsPerSample.begin(), header.bitsPerSample.end(), 0u);
   ZOL_TRY(completeStrips(header));
   if (header.bitsPerSample.empty() || header.bitsPerSample.size() != header.samplesPerPixel) return ZOLERR_CORRUPT_DATA;

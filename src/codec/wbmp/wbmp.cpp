@@ -1,5 +1,6 @@
 #include "fotoquel/codec/wbmp.h"
 
+#include "codec/framework/raster.h"
 #include "codec/framework/reading.h"
 
 using namespace fotoquel;
@@ -12,16 +13,22 @@ struct ZOLWBMP_DECODER {
 
 namespace {
 
-/// Seven bits a byte, the highest bit telling that another follows. This decoder never reads a third.
+/// A multi-byte integer: seven bits a byte, from the highest, each byte but the last with its top bit set. A side
+/// beyond what an image holds is refused as soon as it is known to be, so that the value never overflows; an integer
+/// of more bytes than 32 bits need is corrupt.
 class Side {
  public:
   ZOLERROR read(QXSTREAM* stream) {
     constexpr uint8_t kContinues = 0x80;
-    while (bytesLeft_ > 0) {
+    constexpr int kMaxBytes = 5;
+    while (continues_) {
+      if (bytesRead_ == kMaxBytes) return ZOLERR_CORRUPT_DATA;
       uint8_t byte = 0;
       ZOL_TRY(readExactly(stream, {&byte, 1}));
+      ++bytesRead_;
       value = value * kContinues + byte % kContinues;
-      bytesLeft_ = byte >= kContinues ? bytesLeft_ - 1 : 0;
+      continues_ = byte >= kContinues;
+      ZOL_TRY(checkPictureSize(value, 0));  // The value only grows from here.
     }
     return ZOLERR_OK;
   }
@@ -29,7 +36,8 @@ class Side {
   int32_t value = 0;
 
  private:
-  int bytesLeft_ = 2;
+  bool continues_ = true;
+  int bytesRead_ = 0;
 };
 
 class Parser {
