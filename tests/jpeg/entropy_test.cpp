@@ -2,6 +2,7 @@
 #include "jpeg/entropy/huffman_table.h"
 #include "tests/jpeg/sequential_run.h"
 #include "tests/support/check.h"
+#include "tests/support/roads.h"
 
 namespace fotoquel::test {
 namespace {
@@ -188,7 +189,7 @@ TEST(JpegHuffman, DecodingAndSkippingAgreeWithTheCoder) {
 }
 
 TEST(JpegHuffman, NoiseDecodesAlikeOnEveryProcessor) {
-  // Random bits overflow every sum and run. The hash means nothing but that all processors give the same.
+  // Random bits overflow every sum and run: the pictures mean nothing but that all processors and copies agree.
   OwnedHeader header;
   ASSERT_OK(zoljpeg_createHeader(header.receive()));
   *header = {.width = 90, .height = 70, .componentCount = 3, .colorSpacing = ORBA_COLORSPACING_YUV420};
@@ -202,10 +203,12 @@ TEST(JpegHuffman, NoiseDecodesAlikeOnEveryProcessor) {
     file.push_back(byte);
     if (byte == kMarkerPrefix) file.push_back(0);
   }
-  Bytes pictures;
-  for (const uint32_t scale : {1, 2, 4, 8})
-    std::ranges::copy(sequentialPicture(file, scale).bytes, std::back_inserter(pictures));
-  EXPECT_EQ(hashOf(pictures), 11386440199095340451u);
+  expectSameOnEveryRoad("jpeg-noise", [&file] {
+    Bytes pictures;
+    for (const uint32_t scale : {1, 2, 4, 8})
+      std::ranges::copy(sequentialPicture(file, scale).bytes, std::back_inserter(pictures));
+    return pictures;
+  });
 }
 
 }  // namespace

@@ -298,7 +298,8 @@ TEST(Preparation, RefusesFourCommentsOnlyInStepsAndLargeMcusAlways) {
   EXPECT_EQ(voskel_startPrepareDecoder(decoding.get()), ZOLERR_UNSUPPORTED_FORMAT);
   EXPECT_OK(voskel_prepareDecoder(decoding.get(), nullptr));
 
-  std::ranges::search(file, Bytes{3, 1, 0x22}).back() = 0x44;
+  const Bytes segment{3, 1, 0x22};
+  std::search(file.begin(), file.end(), segment.begin(), segment.end())[2] = 0x44;
   EXPECT_EQ(voskel_prepareDecoder(Decoding(file).get(), nullptr), ZOLERR_CORRUPT_DATA);
 }
 
