@@ -10,7 +10,7 @@ define build_and_test
 	ctest --preset $(1) -j $(JOBS)
 endef
 
-.PHONY: all demo test test-sanitize test-armv7 test-aarch64 bench fuzz fuzz-coverage format check-format clean
+.PHONY: all demo test test-sanitize test-clang test-armv7 test-aarch64 bench fuzz fuzz-coverage format check-format clean
 
 all:
 	@$(NEED) build
@@ -31,6 +31,11 @@ test:
 test-sanitize:
 	@$(NEED) build test
 	$(call build_and_test,sanitize)
+
+# What only Clang compiles, the AVX2 copies among them, meets the tests too.
+test-clang:
+	@$(NEED) build test fuzz
+	$(call build_and_test,clang)
 
 test-armv7 test-aarch64: test-%:
 	@$(NEED) build $*

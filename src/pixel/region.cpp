@@ -5,7 +5,7 @@
 #include "foundation/simd/cpu.h"
 #include "pixel/convert.h"
 #include "pixel/ordered_dither.h"
-#include "pixel/wide_yuv.h"
+#include "pixel/yuv420_avx2.h"
 #include "pixel/yuv_layouts.h"
 
 using namespace fotoquel;
@@ -21,11 +21,15 @@ void place(Source source, UTIL_POINT origin, const UTIL_RECT& rect, const QXBITM
   const QXBITMAP_SLOT& plane = target.planes[0];
   const UTIL_RECT area{origin.x, origin.y, rect.width, rect.height};
   const auto dest = destinationAt<typename Target::Layout>(plane.data, plane.scanline, rect.x, rect.y);
-#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
-  if constexpr (wide::ConvertsWide<Source, Target>) {
-    if (cpuHasAvx2()) return runWithAvx2([=] { wide::convertRect420<Target>(source, area, dest); });
+  if constexpr (avx2::ConvertsWide<Source, Target>) {
+    return withBestVectors([=](auto vectors) {
+      if constexpr (vectors == Vectors::kAvx2) {
+        avx2::convertRect420<Target>(source, area, dest);
+      } else {
+        convertRect<Target>(source, area, dest);
+      }
+    });
   }
-#endif
   convertRect<Target>(source, area, dest);
 }
 

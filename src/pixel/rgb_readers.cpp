@@ -2,8 +2,8 @@
 #include "fotoquel/pixel/canvas_readers.h"
 #include "foundation/simd/cpu.h"
 #include "pixel/convert.h"
-#include "pixel/wide_words.h"
 #include "pixel/word_lanes.h"
+#include "pixel/words_avx2.h"
 
 using namespace fotoquel;
 
@@ -26,15 +26,13 @@ void wordsIntoAyuv(PixelRows<Layout> rows, UTIL_RECT rect, Destination dest) {
     // block's come from memory too late once this one is converted as fast as it is.
     const auto fetchAhead = [&](ptrdiff_t i) { __builtin_prefetch(in + (2 * rect.width + i) * Layout::kBytes); };
     ptrdiff_t i = 0;
-#ifdef FOTOQUEL_SIMD_AVX2
     if constexpr (Wide) {
-      for (; i + wide::kWideWordLanes <= rect.width; i += wide::kWideWordLanes) {
+      for (; i + avx2::kWideWordLanes <= rect.width; i += avx2::kWideWordLanes) {
         fetchAhead(i);
         simd::store(out + i * kWorkingPixelBytes,
-                    wide::ayuvOfWords<Layout>(simd::load<wide::U8x32>(in + i * Layout::kBytes)));
+                    avx2::ayuvOfWords<Layout>(simd::load<avx2::U8x32>(in + i * Layout::kBytes)));
       }
     }
-#endif
     for (; i + kWordLanes <= rect.width; i += kWordLanes) {
       fetchAhead(i);
       const WordLanes words = loadWordLanes(in + i * Layout::kBytes);
@@ -53,10 +51,7 @@ void read(const uint8_t* source, int32_t sourceStride, UTIL_RECT rect, uint8_t s
   } else if constexpr (requires { Layout::kOffsets; } && std::same_as<Working, Ayuv4444>) {
     if (step != 1) return sampleRect<Into<Working>>(rows, rect, step, dest);
     if (rect.width <= 0) return;
-#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
-    if (cpuHasAvx2()) return runWithAvx2([=] { wordsIntoAyuv<Layout, true>(rows, rect, dest); });
-#endif
-    wordsIntoAyuv<Layout, false>(rows, rect, dest);
+    withBestVectors([=](auto vectors) { wordsIntoAyuv<Layout, vectors == Vectors::kAvx2>(rows, rect, dest); });
   } else if (kCommon<Layout> && step == 1) {
     withBestVectors([=] { convertRect<Into<Working>>(rows, rect, dest); });
   } else {

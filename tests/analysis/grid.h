@@ -148,12 +148,6 @@ inline Grids noisyFrame(UTIL_SIZE size, uint64_t seed) {
   return {noise(size, seed), noise(half, seed + 100), noise(half, seed + 200)};
 }
 
-inline uint64_t hashOfGrids(const Grids& grids) {
-  Bytes bytes;
-  for (const Grid& grid : grids) bytes.insert(bytes.end(), grid.samples.begin(), grid.samples.end());
-  return hashOf(bytes);
-}
-
 inline int modelBlend(int a, int b, int mask) {
   const int mix = (255 - mask) * a + mask * b;
   return (mix + (mix >> 8) + 128) >> 8;

@@ -2,6 +2,7 @@
 
 #include "analysis/hdr_pyramid/fusion.h"
 #include "tests/analysis/pyramid_model.h"
+#include "tests/support/roads.h"
 
 namespace fotoquel::test {
 namespace {
@@ -272,10 +273,15 @@ TEST(Fusion, ColourThatAllExposuresShareSurvivesAnyWeights) {
 
 TEST(Fusion, GivesTheSameBytesOnEveryProcessor) {
   const Bracket bracket = bracketOf({640, 480}, 5);
-  const Grids expected{modelFusePlane(bracket, 0), modelFusePlane(bracket, 1), modelFusePlane(bracket, 2)};
-  expectFusion(bracket, expected);
+  Grids expected;
   // The model computes in floating point too, so it is held to what it gives on x86-64.
-  EXPECT_EQ(hashOfGrids(expected), 904586440340064874u);
+  expectSameOnEveryRoad("fusion-model", [&] {
+    expected = {modelFusePlane(bracket, 0), modelFusePlane(bracket, 1), modelFusePlane(bracket, 2)};
+    Bytes bytes;
+    for (const Grid& grid : expected) bytes.insert(bytes.end(), grid.samples.begin(), grid.samples.end());
+    return bytes;
+  });
+  forEachVectorCopy([&](bool) { expectFusion(bracket, expected); });
 }
 
 /// Fuses over the first exposure as fuse() does, but with the chroma of every exposure and of the result interleaved,

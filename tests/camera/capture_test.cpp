@@ -12,6 +12,7 @@
 #include "tests/hdr/label_model.h"
 #include "tests/support/check.h"
 #include "tests/support/heap.h"
+#include "tests/support/roads.h"
 
 namespace fotoquel::test {
 namespace {
@@ -714,24 +715,30 @@ TEST(Capture, AnAllocationThatFailsEndsCleanlyAndTheSameCaptureThenSucceeds) {
 namespace fotoquel::test {
 namespace {
 
+// Fusion, its postview and the denoiser give the same bytes with every copy of the kernels and on every processor.
 TEST(CameraOutput, IsTheSameOnEveryProcessor) {
-  android::Fotoquel fotoquel;
-  const Result fused = capture(fotoquel, shakenBracket());
-  Picture noisy = scene(256, 256, 3);
-  Random random(5);
-  for (uint8_t& byte : noisy.bytes) byte = clampToByte(byte + random.between(-30, 30));
-  Bytes denoised;
-  for (const char* chromaOnly : {"1", "0"}) {
-    ScopedProperty property("persist.camera.pp.denoise", chromaOnly);
-    Frame frame = frameOf(noisy);
-    android::postproc_data_type info{1600, 256, 256, 0, frame.vuOffset(), 0};
-    fotoquel.handleAutoEnhance(frame.data(), &info);
-    denoised.insert(denoised.end(), frame.bytes.begin(), frame.bytes.end());
-  }
-  // Held to what x86-64 gives.
-  EXPECT_EQ(hashOf(fused.postview), 5317508473541067394u);
-  EXPECT_EQ(hashOf(fused.picture), 5913628467561195341u);
-  EXPECT_EQ(hashOf(denoised), 10438052840634850960u);
+  expectSameOnEveryRoad("camera-fused", [] {
+    android::Fotoquel fotoquel;
+    const Result fused = capture(fotoquel, shakenBracket());
+    Bytes both = fused.postview;
+    both.insert(both.end(), fused.picture.begin(), fused.picture.end());
+    return both;
+  });
+  expectSameOnEveryRoad("camera-denoised", [] {
+    android::Fotoquel fotoquel;
+    Picture noisy = scene(256, 256, 3);
+    Random random(5);
+    for (uint8_t& byte : noisy.bytes) byte = clampToByte(byte + random.between(-30, 30));
+    Bytes denoised;
+    for (const char* chromaOnly : {"1", "0"}) {
+      ScopedProperty property("persist.camera.pp.denoise", chromaOnly);
+      Frame frame = frameOf(noisy);
+      android::postproc_data_type info{1600, 256, 256, 0, frame.vuOffset(), 0};
+      fotoquel.handleAutoEnhance(frame.data(), &info);
+      denoised.insert(denoised.end(), frame.bytes.begin(), frame.bytes.end());
+    }
+    return denoised;
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/codec/decoding.h"
 #include "tests/codec/files.h"
 #include "tests/support/heap.h"
+#include "tests/support/roads.h"
 
 namespace fotoquel::test {
 namespace {
@@ -202,8 +203,10 @@ TEST(Png, UndoesPaethForEverySizeOfPixel) {
         window[i] =
             uint8_t(wanted[i] - paeth(first ? 0 : wanted[i - distance], above[i], first ? 0 : above[i - distance]));
       }
-      ASSERT_OK(pngInverseFilterRow(row.data(), 4, window.data(), 0, above.data(), kLength, distance));
-      ASSERT_EQ(row, wanted) << distance << " bytes a pixel";
+      forEachVectorCopy([&](bool) {
+        ASSERT_OK(pngInverseFilterRow(row.data(), 4, window.data(), 0, above.data(), kLength, distance));
+        ASSERT_EQ(row, wanted) << distance << " bytes a pixel";
+      });
     }
   }
 }
@@ -270,8 +273,10 @@ TEST(Png, UndoesPaethOnRowsThatComeInPairs) {
       const Bytes file =
           join({pngStart({width, kHeight}, layout.depth, layout.colorType), idat(data), pngChunk("IEND", {})});
       const std::string what = std::to_string(layout.bitsPerPixel) + " bits a pixel, width " + std::to_string(width);
-      EXPECT_EQ(decodeSamples(file), (Samples{ZOLERR_OK, wanted})) << what;
-      EXPECT_EQ(decodeSamples(file, 5), (Samples{ZOLERR_OK, wanted})) << what << ", fed in pieces";
+      forEachVectorCopy([&](bool) {
+        EXPECT_EQ(decodeSamples(file), (Samples{ZOLERR_OK, wanted})) << what;
+        EXPECT_EQ(decodeSamples(file, 5), (Samples{ZOLERR_OK, wanted})) << what << ", fed in pieces";
+      });
       // Data that end inside the lower row of the first pair: the upper one is in the picture.
       const Bytes cut = join({pngStart({width, kHeight}, layout.depth, layout.colorType),
                               idat({data.begin(), data.begin() + (rowBytes + 1) + 1 + rowBytes / 2})});

@@ -1,4 +1,5 @@
 #include "foundation/simd/simd.h"
+#include "foundation/simd/simd_avx2.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,6 +8,7 @@
 
 #include "tests/support/check.h"
 #include "tests/support/data.h"
+#include "tests/support/roads.h"
 
 namespace fotoquel::test {
 namespace {
@@ -50,10 +52,27 @@ TEST(Simd, IntrinsicsEqualTheirPlainForms) {
   expectSame("scaleQ15 from one half", scaleQ15<23170>, plain::scaleQ15<23170>);
 }
 
-#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
-/// The halves of the wide forms' results for the vectors `a`, `b` beside `c`, `d`. No wide vector crosses this
-/// function's edge, since its callers have no AVX2 registers to pass one in.
-[[gnu::target("avx2")]] std::array<I16x8, 18> wideForms(I16x8 a, I16x8 b, I16x8 c, I16x8 d) {
+/// GCC's wide forms are the processor's own AVX2 instructions; the compilers' own vector forms run anywhere.
+#ifdef FOTOQUEL_AVX2_INTRINSICS
+constexpr bool kWideFormsNeedAvx2 = true;
+#else
+constexpr bool kWideFormsNeedAvx2 = false;
+#endif
+
+/// Runs `kernel()` in the AVX2 copy where the processor has one, as the library runs the wide forms, and as it is
+/// elsewhere, where they are the compilers' own. No wide vector crosses the kernel's edge, since its callers have no
+/// AVX2 registers to pass one in.
+template <class Kernel>
+auto inWideCopy(Kernel kernel) {
+  return withBestVectors([=](auto vectors) {
+    if constexpr (vectors == Vectors::kAvx2 || !kWideFormsNeedAvx2) return kernel();
+    ADD_FAILURE() << "the plain copy ran";
+    return decltype(kernel()){};
+  });
+}
+
+/// The halves of the wide forms' results for the vectors `a`, `b` beside `c`, `d`.
+std::array<I16x8, 18> wideForms(I16x8 a, I16x8 b, I16x8 c, I16x8 d) {
   using namespace avx2;
   const I16x16 first = join(a, b);
   const I16x16 second = join(c, d);
@@ -101,14 +120,14 @@ I16x8 bytePairSums(I16x8 a, I16x8 b) {
 }
 
 TEST(Simd, WideFormsDoOnEachHalfWhatThePlainFormsDo) {
-  if (!cpuHasAvx2()) GTEST_SKIP() << "the processor has no AVX2";
+  if (kWideFormsNeedAvx2 && !usesAvx2()) GTEST_SKIP() << "the AVX2 copies do not run";
   Random random;
   for (int round = 0; round < 1000; ++round) {
     const I16x8 a = awkward<I16x8>(random);
     const I16x8 b = awkward<I16x8>(random);
     const I16x8 c = awkward<I16x8>(random);
     const I16x8 d = awkward<I16x8>(random);
-    const std::array<I16x8, 18> wide = wideForms(a, b, c, d);
+    const std::array<I16x8, 18> wide = inWideCopy([=] { return wideForms(a, b, c, d); });
     const I16x8 expected[] = {plain::multiplyHigh(a, c),
                               plain::multiplyHigh(b, d),
                               plain::scaleQ15<16383>(a),
@@ -132,19 +151,35 @@ TEST(Simd, WideFormsDoOnEachHalfWhatThePlainFormsDo) {
 }
 
 TEST(Simd, WideTransposeSwapsRowsAndColumnsOfEachHalf) {
-  if (!cpuHasAvx2()) GTEST_SKIP() << "the processor has no AVX2";
+  if (kWideFormsNeedAvx2 && !usesAvx2()) GTEST_SKIP() << "the AVX2 copies do not run";
   std::array<avx2::I16x16, 8> rows{};
   for (int i = 0; i < 64; ++i) {
     rows[i / 8][i % 8] = static_cast<int16_t>(i);
     rows[i / 8][i % 8 + 8] = static_cast<int16_t>(100 + i);
   }
-  avx2::transpose(rows);  // By reference, so no wide vector crosses into this function.
+  inWideCopy([&rows] {
+    avx2::transpose(rows);  // By reference, so no wide vector crosses into the kernel.
+    return 0;
+  });
   for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(rows[i % 8][i / 8], i);
     EXPECT_EQ(rows[i % 8][i / 8 + 8], 100 + i);
   }
 }
+
+// The processor's own answer, not the library's, says whether the AVX2 copies should run by default.
+TEST(Simd, PlainTakesTheOtherCopies) {
+  const auto avx2Ran = [] { return withBestVectors([](auto vectors) { return vectors == Vectors::kAvx2; }); };
+  bool ran[2] = {};
+  forEachVectorCopy([&](bool plain) { ran[plain ? 1 : 0] = avx2Ran(); });
+#if defined(FOTOQUEL_SIMD_AVX2)
+  const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+#else
+  const bool hasAvx2 = false;
 #endif
+  EXPECT_EQ(ran[0], hasAvx2);
+  EXPECT_FALSE(ran[1]);
+}
 
 TEST(Simd, TransposeSwapsRowsAndColumns) {
   std::array<I16x8, 8> rows{};

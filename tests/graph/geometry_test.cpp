@@ -183,8 +183,8 @@ TEST(Adjust, StretchesFlatColoursAndRampsFaithfully) {
       Graph graph(picture, kAyuv);
       graph.add(IPLFAdjust_Construct, IPLFADJUST_PARAMS{.sampling = sampling});
       const Picture& result = graph.render(width, height);
-      const Picture ideal = drawn(width, height, [&](int x, int y, int c) {
-        return std::array{255, x * 250 / width, 2 * y * 120 / height, 128}[c];
+      const Picture ideal = drawn(width, height, [w = width, h = height](int x, int y, int c) {
+        return std::array{255, x * 250 / w, 2 * y * 120 / h, 128}[c];
       });
       const int decimation = decimationOf(*mha_getIPLFilter(graph.source)->outputRecord);
       for (const auto& [channel, slope] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 0}}) {

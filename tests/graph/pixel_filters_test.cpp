@@ -10,7 +10,9 @@ TEST(Sharpen, EqualsAConvolutionWithReplicatedEdges) {
     return x < 35 ? seed.at(x, y, c) : 100 + seed.at(x, y, c) / 8;
   });
   for (const UTIL_COLORMODE mode : {kArgb, kAyuv}) {
-    for (const auto& [level, center] : {std::pair{0u, 0}, {1, 24}, {2, 16}, {3, 12}, {4, 10}}) {
+    for (const auto& sharpening : {std::pair{0u, 0}, {1, 24}, {2, 16}, {3, 12}, {4, 10}}) {
+      const unsigned level = sharpening.first;  // Variables, not bindings, which Clang 14 cannot capture.
+      const int center = sharpening.second;
       Graph graph(picture, mode);
       graph.add(IPLFCustomSharp_Construct, level);
       mha_setRenderOptions(graph.stream, 5, 3, IPL_RENDER_NORMAL);

@@ -4,7 +4,7 @@
 #include <queue>
 
 #include "foundation/simd/cpu.h"
-#include "jpeg/encoder/forward_dct.h"
+#include "jpeg/encoder/forward_dct_avx2.h"
 #include "pixel/color_forms.h"
 #include "tests/jpeg/voskel_support.h"
 #include "tests/support/heap.h"
@@ -135,7 +135,6 @@ TEST(ForwardDct, IsWithinOneStepOfTheDefinition) {
   }
 }
 
-#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
 std::array<int16_t, ZOLJPEG_BLOCK_SIZE> lanesOf(const ColumnBlock& block) {
   std::array<int16_t, ZOLJPEG_BLOCK_SIZE> lanes;
   simd::store(lanes.data(), block);
@@ -145,7 +144,7 @@ std::array<int16_t, ZOLJPEG_BLOCK_SIZE> lanesOf(const ColumnBlock& block) {
 // The wide form gives each of its two blocks what the narrow form gives it: flat, extreme, striped and noisy blocks,
 // each with its own quantisers, from the finest to the coarsest.
 TEST(ForwardDct, TwoBlocksAtOnceEqualEachAlone) {
-  if (!cpuHasAvx2()) GTEST_SKIP() << "the processor has no AVX2";
+  if (!usesAvx2()) GTEST_SKIP() << "the AVX2 copies do not run";
   constexpr ptrdiff_t kStride = 24;
   Random random;
   for (int round = 0; round < 400; ++round) {
@@ -167,12 +166,15 @@ TEST(ForwardDct, TwoBlocksAtOnceEqualEachAlone) {
     const uint8_t* second = samples.data() + 8 + round % 8;
     ColumnBlock firstOut;
     ColumnBlock secondOut;
-    forwardDctPair(first, kStride, firstMultipliers, second, kStride, secondMultipliers, firstOut, secondOut);
+    withBestVectors([&](auto vectors) {
+      if constexpr (vectors == Vectors::kAvx2) {
+        avx2::forwardDctPair(first, kStride, firstMultipliers, second, kStride, secondMultipliers, firstOut, secondOut);
+      }
+    });
     ASSERT_EQ(lanesOf(firstOut), lanesOf(forwardDct(first, kStride, firstMultipliers))) << round;
     ASSERT_EQ(lanesOf(secondOut), lanesOf(forwardDct(second, kStride, secondMultipliers))) << round;
   }
 }
-#endif
 
 /// T.81 F.1.2, symbol by symbol.
 Bytes codeNaively(const std::vector<Coefficients>& zigzagBlocks) {

@@ -2,6 +2,7 @@
 #include "jpeg/entropy/huffman_table.h"
 #include "tests/jpeg/sequential_run.h"
 #include "tests/support/check.h"
+#include "tests/support/roads.h"
 
 namespace fotoquel::test {
 namespace {
@@ -77,6 +78,29 @@ TEST(JpegBitReader, KeepsValuesAndOffsetsThroughStuffingAndWindows) {
   const Bytes stuffed{0x12, 0xFF, 0x00, 0x34};
   INPUTSTREAM plain = readerOver(stuffed, false);
   EXPECT_EQ(inputStreamGetBits(&plain, 32), 0x12FF0034u);
+}
+
+// The data ends before a marker as a cut file does. The 0xFF of fill bytes and a restart marker ends it too: only the
+// seek of a decoder that expects that marker passes it.
+TEST(JpegBitReader, EndsTheDataAtAMarker) {
+  for (const uint8_t marker : {0xD9, 0xD0, 0xFF, 0xC4}) {
+    const Bytes data{0x12, 0xFF, 0x00, 0x34, 0xFF, marker, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x22};
+    const Bytes cut(data.begin(), data.begin() + 4);
+    INPUTSTREAM marked = readerOver(data), atItsEnd = readerOver(cut);
+    EXPECT_EQ(inputStreamGetBits(&marked, 32), 0x12FF3400u);
+    BitReader(marked).skip(24);
+    BitReader(atItsEnd).read(24);
+    EXPECT_FALSE(inputStreamCheckOverflow(&marked));
+    EXPECT_EQ(BitReader(marked).read(1), 0u);
+    EXPECT_TRUE(inputStreamCheckOverflow(&marked));
+    EXPECT_EQ(BitReader(atItsEnd).read(1), 0u);
+    EXPECT_EQ(inputStreamGetBitOffset(&marked), inputStreamGetBitOffset(&atItsEnd));
+
+    inputStreamSeek(&marked, 6 * 8);
+    EXPECT_EQ(inputStreamGetBits(&marked, 32), 0x56789ABCu);
+    BitReader(marked).read(32);
+    EXPECT_FALSE(inputStreamCheckOverflow(&marked));
+  }
 }
 
 /// All AC symbols, sixteen zeros first, in codes of these lengths and then of 16 bits.
@@ -165,7 +189,7 @@ TEST(JpegHuffman, DecodingAndSkippingAgreeWithTheCoder) {
 }
 
 TEST(JpegHuffman, NoiseDecodesAlikeOnEveryProcessor) {
-  // Random bits overflow every sum and run. The hash means nothing but that all processors give the same.
+  // Random bits overflow every sum and run: the pictures mean nothing but that all processors and copies agree.
   OwnedHeader header;
   ASSERT_OK(zoljpeg_createHeader(header.receive()));
   *header = {.width = 90, .height = 70, .componentCount = 3, .colorSpacing = ORBA_COLORSPACING_YUV420};
@@ -174,11 +198,17 @@ TEST(JpegHuffman, NoiseDecodesAlikeOnEveryProcessor) {
   const Output output;
   ASSERT_OK(zoljpeg_outputHeader(output.stream(), header.get(), nullptr, nullptr));
   Bytes file = output.bytes();
-  std::ranges::copy(Random().bytes(20000), std::back_inserter(file));
-  Bytes pictures;
-  for (const uint32_t scale : {1, 2, 4, 8})
-    std::ranges::copy(sequentialPicture(file, scale).bytes, std::back_inserter(pictures));
-  EXPECT_EQ(hashOf(pictures), 8775235165832710317u);
+  // Stuffed, so that no marker ends the data.
+  for (const uint8_t byte : Random().bytes(20000)) {
+    file.push_back(byte);
+    if (byte == kMarkerPrefix) file.push_back(0);
+  }
+  expectSameOnEveryRoad("jpeg-noise", [&file] {
+    Bytes pictures;
+    for (const uint32_t scale : {1, 2, 4, 8})
+      std::ranges::copy(sequentialPicture(file, scale).bytes, std::back_inserter(pictures));
+    return pictures;
+  });
 }
 
 }  // namespace

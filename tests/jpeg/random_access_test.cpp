@@ -298,7 +298,8 @@ TEST(Preparation, RefusesFourCommentsOnlyInStepsAndLargeMcusAlways) {
   EXPECT_EQ(voskel_startPrepareDecoder(decoding.get()), ZOLERR_UNSUPPORTED_FORMAT);
   EXPECT_OK(voskel_prepareDecoder(decoding.get(), nullptr));
 
-  std::ranges::search(file, Bytes{3, 1, 0x22}).back() = 0x44;
+  const Bytes segment{3, 1, 0x22};
+  std::search(file.begin(), file.end(), segment.begin(), segment.end())[2] = 0x44;
   EXPECT_EQ(voskel_prepareDecoder(Decoding(file).get(), nullptr), ZOLERR_CORRUPT_DATA);
 }
 
@@ -447,6 +448,33 @@ TEST(FullIndex, RoundTripKeepsSamplesWithinOne) {
     UTIL_BUFFER again{};
     ASSERT_OK(voskel_getFullIndex(decoding.get(), &again));
     EXPECT_TRUE(takeBytes(again) == index);
+  }
+}
+
+// What the export gives, the import takes; what the import would refuse, the export does not give. Its reach ends
+// the first segment at 9000 bytes from the start of the file, which a long comment in the headers passes.
+TEST(FullIndex, IsGivenOnlyWhereItCanBeTakenBack) {
+  const Bytes& file = largeFile();
+  const uint32_t headers = Decoding(file).header->firstMcuPosition;
+  for (const uint32_t longer : {8990u - headers, 9000u - headers, 9001u - headers, 20000u - headers}) {
+    SCOPED_TRACE(headers + longer);
+    Bytes commented(file.begin(), file.begin() + 2);
+    const uint32_t length = longer - 2;
+    commented.insert(commented.end(), {0xFF, 0xFE, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+    commented.resize(commented.size() + length - 2, 'c');
+    commented.insert(commented.end(), file.begin() + 2, file.end());
+    ASSERT_EQ(Decoding(commented).header->firstMcuPosition, headers + longer);
+    UTIL_BUFFER index{};
+    const ZOLERROR exported = voskel_getFullIndex(Decoding(commented).get(), &index);
+    if (exported == ZOLERR_OK) {
+      const Decoding decoding(commented);
+      EXPECT_OK(install(decoding, takeBytes(index)));
+      EXPECT_LE(maxDifference(decoding.whole().bytes, Decoding(commented).whole().bytes), 1);
+    } else {
+      EXPECT_EQ(exported, ZOLERR_DOES_NOT_FIT);
+      EXPECT_EQ(index.data, nullptr);
+    }
+    EXPECT_EQ(exported == ZOLERR_OK, headers + longer <= 9000);
   }
 }
 

@@ -64,6 +64,33 @@ TEST(SequentialJpeg, ReducedScalesFollowTheirDefinitions) {
   }
 }
 
+// Pictures smaller than a block keep the definitions: at 1/8 the block's DC, at 1/4 its DC and first two AC.
+TEST(SequentialJpeg, ReducedScalesOfPicturesSmallerThanABlockFollowTheirDefinitions) {
+  for (const int side : {1, 2, 3, 4, 5, 7, 9}) {
+    for (const bool progressive : {false, true}) {
+      SCOPED_TRACE(testing::Message() << side << " x " << side << (progressive ? ", progressive" : ""));
+      const Bytes file = encodeWithLibjpeg(noise(side, side), {ORBA_COLORSPACING_YUV400, 90, 0, progressive});
+      const PeerCoefficients luma = readCoefficientsWithLibjpeg(file).at(0);
+      const Picture quarter = sequentialPicture(file, 4);
+      const Picture eighth = sequentialPicture(file, 8);
+      ASSERT_EQ(quarter.width, (side + 3) / 4);
+      ASSERT_EQ(eighth.width, (side + 7) / 8);
+      for (int y = 0; y < quarter.height; ++y) {
+        for (int x = 0; x < quarter.width; ++x) {
+          const auto term = [&](int i) {
+            return luma.blocks[y / 2 * luma.blocksPerRow + x / 2][i] * luma.quantization[i];
+          };
+          const int across = x % 2 == 0 ? 1 : -1;
+          const int down = y % 2 == 0 ? 1 : -1;
+          const int detail = across * term(1) + down * term(8) + (progressive ? across * down * term(9) : 0);
+          EXPECT_EQ(quarter.at(x, y, kLuma), clampToByte((term(0) + 1028 + detail) >> 3)) << x << ", " << y;
+          EXPECT_EQ(eighth.at(x / 2, y / 2, kLuma), clampToByte((term(0) + 1028) >> 3)) << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(SequentialJpeg, TheCodingOfTheCoefficientsDoesNotShow) {
   // Noise at quality 100 has MCUs of more than a kilobyte, and a file that takes many windows.
   for (const auto& [source, quality] : {std::pair{scene(150, 140), 85}, std::pair{noise(150, 140), 100}}) {

@@ -88,7 +88,9 @@ Picture sequentialPicture(std::span<const uint8_t> file, uint32_t scale) {
 
 size_t findMarker(std::span<const uint8_t> file, uint8_t marker, size_t from) {
   const uint8_t pattern[] = {kMarkerPrefix, marker};
-  return static_cast<size_t>(std::ranges::search(file.subspan(from), pattern).begin() - file.begin());
+  // Not std::ranges::search, whose result Clang 14 cannot take from GCC 12's library.
+  return static_cast<size_t>(
+      std::search(file.begin() + ptrdiff_t(from), file.end(), std::begin(pattern), std::end(pattern)) - file.begin());
 }
 
 }  // namespace fotoquel::test

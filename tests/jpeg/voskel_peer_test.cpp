@@ -182,6 +182,43 @@ TEST(RandomAccessAndLibjpeg, TheSequentialDecodersTagsIndexAFileWithRestartsAndF
   for (const Decoding* decoding : {&decoded, &tagged, &compressed}) EXPECT_EQ(decoding->whole(), expected);
 }
 
+// A marker in the coded data ends it there, as the end of a file cut there would: the random-access decoder and the
+// sequential decoders show what such a file shows, and say that the data ended early. The large file takes many
+// windows of the sequential decoder and many segments of the index.
+TEST(RandomAccessAndSequentialDecoders, EndTheDataAtAMarkerAsAtTheFilesEnd) {
+  constexpr uint8_t kMarkers[] = {0xD9, 0xE1, 0xD3, 0xFF};
+  const Picture small = scene(72, 56), large = noise(320, 240);
+  struct Case {
+    const Picture& picture;
+    JpegOptions options;
+  };
+  for (const Case& test :
+       {Case{small, {}}, Case{small, {.restartInterval = 3}}, Case{large, {.quality = 95}},
+        Case{large, {.restartInterval = 7}}, Case{small, {.progressive = true}},
+        Case{large, {.spacing = ORBA_COLORSPACING_YUV444, .restartInterval = 5, .progressive = true}}}) {
+    const Bytes whole = encodeWithLibjpeg(test.picture, test.options);
+    for (int tenth = 1; tenth < 10; ++tenth) {
+      const size_t place = codedDataPlace(whole, tenth / 10.0);
+      // Behind a marker other than the end of the image, a progressive file goes on to what the marker heads.
+      const uint8_t marker = test.options.progressive ? kMarkers[0] : kMarkers[tenth % std::size(kMarkers)];
+      const Bytes marked = withMarkerAt(whole, place, marker);
+      const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(place));
+      SCOPED_TRACE(testing::Message() << whole.size() << " bytes, restarts every " << test.options.restartInterval
+                                      << ", marker " << std::hex << int{marker} << std::dec << " at " << place);
+      const Decoding markedDecoding(marked), cutDecoding(cut);
+      EXPECT_EQ(voskel_prepareDecoder(markedDecoding.get(), nullptr), ZOLERR_ENDED_EARLY);
+      EXPECT_EQ(voskel_prepareDecoder(cutDecoding.get(), nullptr), ZOLERR_ENDED_EARLY);
+      for (const int scale : {1, 8}) EXPECT_EQ(markedDecoding.whole(scale), cutDecoding.whole(scale)) << scale;
+      for (const uint32_t scale : {1u, 4u}) {
+        Gatherer fromMarked(scale), fromCut(scale);
+        EXPECT_EQ(decodeSequentially(marked, fromMarked), ZOLERR_ENDED_EARLY);
+        EXPECT_EQ(decodeSequentially(cut, fromCut), ZOLERR_ENDED_EARLY);
+        EXPECT_EQ(fromMarked.picture, fromCut.picture) << scale;
+      }
+    }
+  }
+}
+
 TEST(Transcoder, GoesInStepsFromAHeaderOfItsOwn) {
   const Picture picture = scene(100, 70);
   Input input(encodeWithLibjpeg(picture, {.progressive = true}));

@@ -8,6 +8,7 @@
 #include "pixel/color_forms.h"
 #include "pixel/converter_table.h"
 #include "tests/pixel/model.h"
+#include "tests/support/roads.h"
 
 namespace fotoquel::test {
 namespace {
@@ -174,13 +175,15 @@ TEST(CanvasReaders, TakeWordsToTheForwardFormAtEveryWidthAndStart) {
       const auto model = [&](int x, int y) {
         return forward(unpack(layout.bits, layout.below, source.row(y) + 4 * x));
       };
-      for (int x = 0; x < kWidth; ++x) {
-        for (int width = 1; x + width <= kWidth; ++width) {
-          const UTIL_RECT rect{x, 1, width, 2};
-          ASSERT_EQ(readBlock(source.bitmap, kAyuvMode, rect, 1), blockOf(rect, 1, model))
-              << "from column " << x << ", " << width << " wide";
+      forEachVectorCopy([&](bool) {
+        for (int x = 0; x < kWidth; ++x) {
+          for (int width = 1; x + width <= kWidth; ++width) {
+            const UTIL_RECT rect{x, 1, width, 2};
+            ASSERT_EQ(readBlock(source.bitmap, kAyuvMode, rect, 1), blockOf(rect, 1, model))
+                << "from column " << x << ", " << width << " wide";
+          }
         }
-      }
+      });
     }
   }
 }

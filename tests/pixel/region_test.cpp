@@ -6,6 +6,7 @@
 #include "fotoquel/pixel/mcu.h"
 #include "pixel/converter_table.h"
 #include "tests/pixel/model.h"
+#include "tests/support/roads.h"
 
 namespace fotoquel::test {
 namespace {
@@ -148,8 +149,10 @@ TEST(RegionConverters, Yuv420PIntoWordsMatchesTheModelAtEveryEdgeAndAlignment) {
           for (int k = 0; k < 4; ++k) out[4 * i + layout.bytes[k]] = static_cast<uint8_t>(color[k]);
         }
       }
-      layout.convert(&source, c.rect.x, c.rect.y, c.rect.width, c.rect.height, &target.bitmap);
-      ASSERT_EQ(target.planes, expected.planes) << &c - kCases << " into " << layout.bits.letters;
+      forEachVectorCopy([&](bool) {
+        layout.convert(&source, c.rect.x, c.rect.y, c.rect.width, c.rect.height, &target.bitmap);
+        ASSERT_EQ(target.planes, expected.planes) << &c - kCases << " into " << layout.bits.letters;
+      });
     }
   }
 }

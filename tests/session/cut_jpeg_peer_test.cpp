@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "tests/session/session_rig.h"
+#include "tests/support/heap.h"
 #include "tests/support/jpeg_peer.h"
 
 namespace fotoquel::test {
@@ -149,6 +150,145 @@ TEST(CutJpeg, EveryRoadCompletesThePictureAndSaysSo) {
             EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_ENDED_EARLY);
             if (!rendered.picture.bytes.empty()) expectLikeLibjpeg(rendered.picture, file);
           }
+        }
+      }
+    }
+  }
+}
+
+// A marker in the coded data ends it: the file renders as one cut there would, on every road, and says so. In a
+// progressive file a marker other than the end of the image goes on to what it heads, so that one stands for all.
+TEST(CutJpeg, AMarkerInTheDataEndsItAsTheFilesEndWould) {
+  constexpr uint8_t kEndOfImage = 0xD9;
+  constexpr uint8_t kRestart = 0xD3, kFill = 0xFF;
+  constexpr uint8_t kBaselineMarkers[] = {kEndOfImage, 0xFE, kRestart, 0xE1, kFill};
+  const Picture picture = scene(120, 88);
+  for (const JpegOptions& options : {JpegOptions{}, JpegOptions{.restartInterval = 3}, JpegOptions{.progressive = true},
+                                     JpegOptions{.restartInterval = 2, .progressive = true}}) {
+    const Bytes whole = encodeWithLibjpeg(picture, options);
+    for (int tenth = 1; tenth < 10; ++tenth) {
+      const size_t place = codedDataPlace(whole, tenth / 10.0);
+      const uint8_t marker = options.progressive ? kEndOfImage : kBaselineMarkers[tenth % std::size(kBaselineMarkers)];
+      const Bytes marked = withMarkerAt(whole, place, marker);
+      // libjpeg reads a fill byte together with the data byte behind it as a marker, and where a file has restarts it
+      // takes a restart marker out of place for a place to get in step again, decoding the intervals behind it. Here
+      // the data ends there all the same; the file cut there says what that shows.
+      const bool peerGoesOn = marker == kFill || (options.restartInterval != 0 && marker == kRestart);
+      const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(place));
+      for (const Opening opening : kOpenings) {
+        for (const Road& road : kRoads) {
+          SCOPED_TRACE(testing::Message()
+                       << (options.progressive ? "progressive" : "baseline") << ", restarts every "
+                       << options.restartInterval << ", marker " << std::hex << int{marker} << std::dec << " at "
+                       << place << " of " << whole.size() << ", " << road << ", opening " << static_cast<int>(opening));
+          const Opened markedSession(marked, opening), cutSession(cut, opening);
+          for (int again = 0; again < 2; ++again) {
+            const Rendered rendered = render(markedSession, road);
+            EXPECT_EQ(rendered.result, road.stepped ? ZOLERR_FINISHED : ZOLERR_OK);
+            EXPECT_EQ(orba_getSourceRenderResult(markedSession), ZOLERR_ENDED_EARLY);
+            if (rendered.picture.bytes.empty()) continue;
+            if (!peerGoesOn) expectLikeLibjpeg(rendered.picture, marked);
+            EXPECT_EQ(rendered.picture, render(cutSession, road).picture);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A progressive file cut inside its first scan header has no coded data at all: every road shows it as libjpeg shows
+// the file cut behind that header, mid-grey, and says that the data ended early. libjpeg itself refuses it.
+TEST(CutJpeg, AProgressiveFileCutInItsFirstScanHeaderIsGreyAndSaysSo) {
+  const Bytes whole = encodeWithLibjpeg(scene(96, 64), {.progressive = true});
+  const size_t scan = codedDataPlace(whole, 0);
+  const size_t header = scan - (size_t{whole[scan - 12]} << 8 | whole[scan - 11]) - 2;
+  ASSERT_EQ(whole[header + 1], 0xDA);
+  const Bytes noData(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(scan));
+  for (size_t size = header + 1; size <= scan; ++size) {
+    const Bytes file(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(size));
+    for (const Opening opening : kOpenings) {
+      for (const Road& road : kRoads) {
+        SCOPED_TRACE(testing::Message() << size - header << " bytes of the scan header, " << road << ", opening "
+                                        << static_cast<int>(opening));
+        const Opened session(file, opening);
+        const Rendered rendered = render(session, road);
+        EXPECT_EQ(rendered.result, road.stepped ? ZOLERR_FINISHED : ZOLERR_OK);
+        EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_ENDED_EARLY);
+        if (!rendered.picture.bytes.empty()) expectLikeLibjpeg(rendered.picture, noData);
+      }
+    }
+  }
+}
+
+// A render whose preparation fails returns the preparation's code, which orba_getSourceRenderResult gives too, and so
+// does the next render. The first scan's point transform of 13 makes DC differences that no baseline code holds, so
+// the random-access decoder cannot take the picture.
+TEST(DamagedJpeg, ARenderWhosePreparationFailsSaysWhy) {
+  Bytes file = encodeWithLibjpeg(scene(64, 48), {.progressive = true});
+  file[codedDataPlace(file, 0) - 1] = 13;
+  for (const Opening opening : {Opening::kBuffer, Opening::kDecoder}) {
+    const Opened session(file, opening);
+    for (int again = 0; again < 2; ++again) {
+      SCOPED_TRACE(testing::Message() << "opening " << static_cast<int>(opening) << ", render " << again);
+      EXPECT_EQ(render(session, {Target::kHalfSize, false}).result, ZOLERR_CORRUPT_DATA);
+      EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_CORRUPT_DATA);
+      EXPECT_EQ(render(session, {Target::kJpeg, true}).result, ZOLERR_CORRUPT_DATA);
+      EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_CORRUPT_DATA);
+    }
+  }
+}
+
+// The 18 belongs to the source: after a first render that was aborted after any step, or that failed on any
+// allocation, the next renders on every road show the picture that a first render shows, and say so. Each road comes
+// first after the failure in a session of its own, as a road that finds the code again would hide it from the rest.
+TEST(CutJpeg, KeepsItsCodeAfterAnAbortedOrFailedFirstRender) {
+  const Picture picture = scene(160, 120);
+  for (const bool progressive : {false, true}) {
+    Bytes file = encodeWithLibjpeg(picture, {.progressive = progressive});
+    file.resize(codedDataPlace(file, 0.6));
+    const auto expectTheCutFile = [&](const Opened& session, const Road& road) {
+      for (int again = 0; again < 2; ++again) {
+        const Rendered rendered = render(session, road);
+        EXPECT_EQ(rendered.result, road.stepped ? ZOLERR_FINISHED : ZOLERR_OK);
+        EXPECT_EQ(orba_getSourceRenderResult(session), ZOLERR_ENDED_EARLY);
+        if (!rendered.picture.bytes.empty()) expectLikeLibjpeg(rendered.picture, file);
+      }
+    };
+    for (const Opening opening : kOpenings) {
+      for (const Road& next : kRoads) {
+        for (const Target first : {Target::kOwnSize, Target::kHalfSize, Target::kJpeg}) {
+          for (uint32_t steps = 0, more = 1; more != 0; ++steps) {
+            SCOPED_TRACE(testing::Message()
+                         << (progressive ? "progressive, " : "baseline, ") << next << " after " << (Road{first, true})
+                         << " aborted after " << steps << " steps, opening " << static_cast<int>(opening));
+            const Opened session(file, opening);
+            const int shift = first == Target::kHalfSize ? 1 : 0;
+            Picture pixels{picture.width >> shift, picture.height >> shift};
+            ImageOver raw(pixels, kAyuv);
+            const Output encoded;
+            OwnedIterator iterator;
+            ASSERT_OK(first == Target::kJpeg
+                          ? renderJpeg(session, encoded.stream(), iterator.receive())
+                          : orba_renderAsRawToBuffer(session, &raw.image, ORBA_OUTPUT_FIT, iterator.receive()));
+            for (uint32_t step = 0; step < steps && more != 0; ++step) {
+              more = orba_doNextIteration(iterator.get()) == ZOLERR_OK ? 1 : 0;
+            }
+            ASSERT_OK(orba_abortIterator(iterator.get()));
+            iterator.reset();
+            expectTheCutFile(session, next);
+            if (::testing::Test::HasFailure()) return;
+          }
+        }
+        // After a failed allocation, the roads that step through the graph.
+        for (size_t nth = 1; next.stepped && next.target != Target::kScreen; ++nth) {
+          SCOPED_TRACE(testing::Message()
+                       << (progressive ? "progressive, " : "baseline, ") << next << " after allocation " << nth
+                       << " failed, opening " << static_cast<int>(opening));
+          const Opened session(file, opening);
+          const Output encoded;
+          if (!withFailingAllocation(nth, [&] { renderJpeg(session, encoded.stream()); })) break;
+          expectTheCutFile(session, next);
+          if (::testing::Test::HasFailure()) return;
         }
       }
     }

@@ -102,7 +102,8 @@ TEST(SessionFormats, SavedJpegsCarryTheirSettings) {
     EXPECT_EQ(read.warnings, 0);
     EXPECT_GT(psnr(read.picture.channel(1).bytes, pixelsOf(session, kAyuv).channel(1).bytes), 40);
     EXPECT_EQ(readCoefficientsWithLibjpeg(file).size(), spacing == ORBA_COLORSPACING_YUV400 ? 1u : 3u);
-    for (const Bytes& block : {exif, xmp, extra}) EXPECT_FALSE(std::ranges::search(file, block).empty());
+    for (const Bytes& block : {exif, xmp, extra})
+      EXPECT_NE(std::search(file.begin(), file.end(), block.begin(), block.end()), file.end());
   }
 }
 

@@ -161,4 +161,42 @@ std::vector<PeerCoefficients> readCoefficientsWithLibjpeg(std::span<const uint8_
   return {};
 }
 
+size_t codedDataPlace(std::span<const uint8_t> file, double share) {
+  constexpr uint8_t kPrefix = 0xFF, kScan = 0xDA;
+  const auto isRestart = [](uint8_t marker) { return (marker & 0xF8) == 0xD0; };
+  // The coded bytes of each scan: from behind its header to the first marker other than a restart.
+  std::vector<std::pair<size_t, size_t>> scans;
+  for (size_t at = 2; at + 4 <= file.size();) {
+    const uint8_t marker = file[at + 1];
+    at += 2 + (size_t{file[at + 2]} << 8 | file[at + 3]);
+    if (marker != kScan) continue;
+    size_t end = at;
+    while (end + 1 < file.size() &&
+           !(file[end] == kPrefix && file[end + 1] != 0 && file[end + 1] != kPrefix && !isRestart(file[end + 1]))) {
+      ++end;
+    }
+    scans.emplace_back(at, end);
+    at = end;
+  }
+  size_t total = 0;
+  for (const auto& [begin, end] : scans) total += end - begin;
+  auto left = static_cast<size_t>(share * static_cast<double>(total));
+  for (const auto& [begin, end] : scans) {
+    if (left < end - begin) {
+      size_t place = begin + left;
+      while (file[place - 1] == kPrefix) ++place;
+      return place;
+    }
+    left -= end - begin;
+  }
+  return file.size();
+}
+
+Bytes withMarkerAt(std::span<const uint8_t> file, size_t place, uint8_t marker) {
+  Bytes marked(file.begin(), file.begin() + static_cast<ptrdiff_t>(place));
+  marked.insert(marked.end(), {0xFF, marker});
+  marked.insert(marked.end(), file.begin() + static_cast<ptrdiff_t>(place), file.end());
+  return marked;
+}
+
 }  // namespace fotoquel::test

@@ -40,4 +40,11 @@ struct PeerCoefficients {
 /// By component; empty when libjpeg refuses the file.
 std::vector<PeerCoefficients> readCoefficientsWithLibjpeg(std::span<const uint8_t> file);
 
+/// Where `share` (0 to 1) of the entropy-coded bytes of all scans lie behind, moved on past a 0xFF that the place
+/// would part from its stuffed byte. Such a place may take a marker, or end a file cut short.
+size_t codedDataPlace(std::span<const uint8_t> file, double share);
+
+/// The file with the marker 0xFF `marker` put in before the byte at `place`.
+Bytes withMarkerAt(std::span<const uint8_t> file, size_t place, uint8_t marker);
+
 }  // namespace fotoquel::test

@@ -51,7 +51,8 @@ FOTOQUEL_API ZOLERROR voskel_progressiveTranscode(VOSKEL_DECODER* decoder);
  * calls give ZOLERR_NOT_SUPPORTED for a progressive picture. */
 
 /** Prepares the decoder if need be. The caller frees `index->data` with oslmem_free.
- *  @return ZOLERR_ENDED_EARLY for a file that is cut short. */
+ *  @return ZOLERR_ENDED_EARLY for a file that is cut short; ZOLERR_DOES_NOT_FIT for an index that voskel_setFullIndex
+ *          would refuse, as that of a file whose headers exceed 9000 bytes. */
 FOTOQUEL_API ZOLERROR voskel_getFullIndex(VOSKEL_DECODER* decoder, UTIL_BUFFER* index);
 
 /** Copies the index in.

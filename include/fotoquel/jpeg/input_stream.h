@@ -2,7 +2,9 @@
  *  The bit reader of entropy-coded data.
  *
  *  Bits come most significant first. Bit offsets count the bytes as they are stored, stuffed ones included. A reader
- *  never leaves its data: beyond the end it reads zeros, which inputStreamCheckOverflow detects. */
+ *  never leaves its data: beyond the end it reads zeros, which inputStreamCheckOverflow detects. With unstuffing on, a
+ *  0xFF followed by anything but 0x00 is a marker, and the data ends there as if the stream did; only a seek takes the
+ *  reader past one, as a decoder does past the restart marker that it expects. */
 #pragma once
 
 #include "fotoquel/foundation/stream.h"
@@ -18,6 +20,7 @@ enum {
 typedef struct INPUTSTREAM {
   const uint8_t* data;
   uint32_t size;        /**< The bytes at `data`. */
+  uint32_t codedSize;   /**< Those before the first marker met since the last seek, or `size`. */
   uint32_t end;         /**< From this position on it is time for the next window. */
   uint32_t base;        /**< The stream bytes consumed before `data`. */
   uint32_t endOfStream; /**< No data follows, and `end` is `size`. */
@@ -50,7 +53,7 @@ FOTOQUEL_API void inputStreamSeek(INPUTSTREAM* reader, uint32_t bitOffset);
 /** The next `count` bits, at most 32, which stay unread. */
 FOTOQUEL_API uint32_t inputStreamGetBits(INPUTSTREAM* reader, uint32_t count);
 
-/** 1 when bits beyond the current data have been read. */
+/** 1 when bits beyond the current data, or beyond a marker in it, have been read. */
 FOTOQUEL_API int inputStreamCheckOverflow(const INPUTSTREAM* reader);
 
 /** The offset of the next unread bit from where the reader began. It wraps at 512 MiB. */

@@ -68,7 +68,9 @@ template <class Kind>
 ZOLERROR prepare(QXREGIONDEC* regionDec, ZOLITERATOR** iterator, void*) {
   RegionAdapter& adapter = of(regionDec);
   if (adapter.parent.state == JpegDecoderAdapter::State::kFailed) return ZOLERR_FAILED;
-  if (!adapter.decoder) ZOL_TRY(startPreparing<Kind>(adapter));
+  // A decoder whose preparation failed cannot begin again: a new one does, so that a failed allocation is not for
+  // good.
+  if (!adapter.decoder || adapter.state == State::kFailed) ZOL_TRY(startPreparing<Kind>(adapter));
   const auto step = [](void* context, uint32_t*) { return prepareStep<Kind>(*static_cast<RegionAdapter*>(context)); };
   return zoliterator_create(iterator, step, estimatePreparation, nullptr, nullptr, nullptr, &adapter);
 }

@@ -1,14 +1,18 @@
 #include "foundation/simd/cpu.h"
 
-#ifdef FOTOQUEL_DISPATCH_AVX2
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 
+#ifdef FOTOQUEL_SIMD_AVX2
 #include <cpuid.h>
 #include <immintrin.h>
-
-#include <atomic>
+#endif
 
 namespace fotoquel {
 namespace {
+
+#ifdef FOTOQUEL_SIMD_AVX2
 
 constexpr unsigned kFeatureLeaf = 1;
 constexpr unsigned kExtendedFeatureLeaf = 7;
@@ -26,20 +30,32 @@ constexpr bool hasAll(unsigned long long bits, unsigned wanted) { return (bits &
          hasAll(c, bit_LZCNT);
 }
 
+#else
+
+bool probeAvx2() { return false; }
+
+#endif
+
+/// FOTOQUEL_SIMD=plain keeps to the forms that every processor of the architecture has, as a check on the wider ones.
+bool plainAsked() {
+  const char* asked = std::getenv("FOTOQUEL_SIMD");
+  return asked != nullptr && std::strcmp(asked, "plain") == 0;
+}
+
 enum class Answer { kUnknown, kNo, kYes };
 constinit std::atomic<Answer> avx2{Answer::kUnknown};
 
 }  // namespace
 
-bool cpuHasAvx2() {
+bool usesAvx2() {
   Answer answer = avx2.load(std::memory_order_relaxed);
   if (answer == Answer::kUnknown) {
-    answer = probeAvx2() ? Answer::kYes : Answer::kNo;
+    answer = !plainAsked() && probeAvx2() ? Answer::kYes : Answer::kNo;
     avx2.store(answer, std::memory_order_relaxed);
   }
   return answer == Answer::kYes;
 }
 
-}  // namespace fotoquel
+void chooseVectorsAgain() { avx2.store(Answer::kUnknown, std::memory_order_relaxed); }
 
-#endif
+}  // namespace fotoquel

@@ -1,7 +1,8 @@
 // 128-bit vectors, for the kernels that compilers do not vectorise well by themselves.
 //
-// Arithmetic, comparisons and shuffles are the compilers' own. This is the only file with intrinsics: each operation
-// that needs one has a plain form, which defines it, and a NEON and an x86 form that the tests hold equal to that.
+// Arithmetic, comparisons and shuffles are the compilers' own. This file and its 256-bit companion simd_avx2.h are the
+// only ones with vector intrinsics: each operation that needs one has a plain form, which defines it, and a NEON and
+// an x86 form that the tests hold equal to that.
 #pragma once
 
 #include <array>
@@ -14,12 +15,6 @@
 #include <arm_neon.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-// The 256-bit forms below, for GCC on x86-64. Their kernels reach them through templates that are inlined into an AVX2
-// caller, which Clang rejects: it checks each template on its own, without the caller's instruction set.
-#if defined(__x86_64__) && !defined(__clang__)
-#define FOTOQUEL_SIMD_AVX2
-#include <immintrin.h>
 #endif
 
 namespace fotoquel::simd {
@@ -202,83 +197,6 @@ inline uint32_t zeroLanes(I16x8 low, I16x8 high) {
 #else
 
 using namespace plain;
-
-#endif
-
-#ifdef FOTOQUEL_SIMD_AVX2
-
-/// 256-bit vectors, for kernels that run only where the processor has AVX2 (see cpu.h): two 128-bit vectors side by
-/// side, each half of an operation doing what the 128-bit one does.
-namespace avx2 {
-
-using I16x16 [[gnu::vector_size(32)]] = int16_t;
-using I32x8 [[gnu::vector_size(32)]] = int32_t;
-using U8x32 [[gnu::vector_size(32)]] = uint8_t;
-using I8x32 [[gnu::vector_size(32)]] = int8_t;
-
-/// `low` in the low half, `high` in the high half.
-[[gnu::target("avx2")]] inline I16x16 join(I16x8 low, I16x8 high) {
-  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-}
-[[gnu::target("avx2")]] inline I16x8 lowHalf(I16x16 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7); }
-[[gnu::target("avx2")]] inline I16x8 highHalf(I16x16 v) {
-  return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
-}
-
-/// interleaveLow() and interleaveHigh() within each half.
-[[gnu::target("avx2")]] inline I16x16 interleaveLow(I16x16 a, I16x16 b) {
-  return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10, 26, 11, 27);
-}
-[[gnu::target("avx2")]] inline I16x16 interleaveHigh(I16x16 a, I16x16 b) {
-  return __builtin_shufflevector(a, b, 4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31);
-}
-
-/// Transposes the 8 x 8 block of each half, as simd::transpose() does.
-[[gnu::target("avx2")]] inline void transpose(std::array<I16x16, 8>& rows) {
-#pragma GCC unroll 3
-  for (int round = 0; round < 3; ++round) {
-    const std::array<I16x16, 8> in = rows;
-#pragma GCC unroll 4
-    for (size_t i = 0; i < 4; ++i) {
-      rows[2 * i] = interleaveLow(in[i], in[i + 4]);
-      rows[2 * i + 1] = interleaveHigh(in[i], in[i + 4]);
-    }
-  }
-}
-
-[[gnu::target("avx2")]] inline I16x16 multiplyHigh(I16x16 a, I16x16 b) {
-  return reinterpret_cast<I16x16>(_mm256_mulhi_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
-}
-
-/// a[2i] * b[2i] + a[2i + 1] * b[2i + 1] in lane i, exactly: only -32768 squared twice would not fit.
-[[gnu::target("avx2")]] inline I32x8 multiplyAddPairs(I16x16 a, I16x16 b) {
-  return reinterpret_cast<I32x8>(_mm256_madd_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
-}
-
-/// a[2i] * b[2i] + a[2i + 1] * b[2i + 1] in lane i, of unsigned bytes `a` and signed bytes `b`, saturated to 16 bits.
-[[gnu::target("avx2")]] inline I16x16 multiplyAddPairs(U8x32 a, I8x32 b) {
-  return reinterpret_cast<I16x16>(_mm256_maddubs_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
-}
-
-/// narrowSaturated() of the low halves of `low` and `high` in the low half, of their high halves in the high half.
-[[gnu::target("avx2")]] inline U8x32 narrowSaturated(I16x16 low, I16x16 high) {
-  return reinterpret_cast<U8x32>(_mm256_packus_epi16(reinterpret_cast<__m256i>(low), reinterpret_cast<__m256i>(high)));
-}
-
-/// (a + b + 1) >> 1 in each byte.
-[[gnu::target("avx2")]] inline U8x32 averageUp(U8x32 a, U8x32 b) {
-  return reinterpret_cast<U8x32>(_mm256_avg_epu8(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
-}
-
-/// As the x86 form of simd::scaleQ15().
-template <int16_t kFactor>
-[[gnu::target("avx2")]] I16x16 scaleQ15(I16x16 a) {
-  constexpr auto kDoubled = static_cast<int16_t>(2 * kFactor);
-  const I16x16 product = multiplyHigh(a, I16x16{} + kDoubled);
-  return kDoubled < 0 ? product + a : product;
-}
-
-}  // namespace avx2
 
 #endif
 

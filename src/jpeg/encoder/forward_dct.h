@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "foundation/simd/simd_avx2.h"
 #include "jpeg/transform/inverse.h"
 
 namespace fotoquel {
@@ -17,11 +18,9 @@ ColumnBlock quantisingMultipliers(const uint8_t* quantisers);
 namespace fdct {
 
 using namespace lifting;
+using avx2::scaleQ15;
 using simd::I16x8;
 using simd::scaleQ15;
-#ifdef FOTOQUEL_SIMD_AVX2
-using simd::avx2::scaleQ15;
-#endif
 
 /// Samples enter with two fractional bits: the largest output, the DC of a flat block, then just fits a lane.
 inline constexpr int kFractionBits = 2;
@@ -67,47 +66,5 @@ inline ColumnBlock forwardDct(const uint8_t* samples, ptrdiff_t stride, const Co
   for (int u = 0; u < ZOLJPEG_BLOCK_SIDE; ++u) block[u] = (simd::multiplyHigh(block[u], multipliers[u]) + 1) >> 1;
   return block;
 }
-
-#ifdef FOTOQUEL_SIMD_AVX2
-
-/// Two blocks side by side, one in each half of the vectors.
-using BlockPair = std::array<simd::avx2::I16x16, ZOLJPEG_BLOCK_SIDE>;
-
-/// forwardDct() of two blocks at once, each with its own multipliers, for processors with AVX2. `rows(y)` gives row y
-/// of both blocks side by side, each sample in 16 bits.
-template <class Rows>
-[[gnu::target("avx2"), gnu::flatten]] inline void forwardDctPair(Rows rows, const ColumnBlock& firstMultipliers,
-                                                                 const ColumnBlock& secondMultipliers,
-                                                                 ColumnBlock& firstOut, ColumnBlock& secondOut) {
-  using namespace simd::avx2;
-  constexpr int16_t kMidGrey = 128;
-  BlockPair block;
-#pragma GCC unroll 8
-  for (int y = 0; y < ZOLJPEG_BLOCK_SIDE; ++y) block[y] = (rows(y) - kMidGrey) * (1 << fdct::kFractionBits);
-  fdct::pass(block);
-  transpose(block);
-  fdct::pass(block);
-#pragma GCC unroll 8
-  for (int u = 0; u < ZOLJPEG_BLOCK_SIDE; ++u) {
-    const I16x16 quantised = (multiplyHigh(block[u], join(firstMultipliers[u], secondMultipliers[u])) + 1) >> 1;
-    firstOut[u] = lowHalf(quantised);
-    secondOut[u] = highHalf(quantised);
-  }
-}
-
-/// The same for two blocks of 8-bit samples.
-[[gnu::target("avx2"), gnu::flatten]] inline void forwardDctPair(const uint8_t* first, ptrdiff_t firstStride,
-                                                                 const ColumnBlock& firstMultipliers,
-                                                                 const uint8_t* second, ptrdiff_t secondStride,
-                                                                 const ColumnBlock& secondMultipliers,
-                                                                 ColumnBlock& firstOut, ColumnBlock& secondOut) {
-  const auto rows = [=](int y) {
-    return simd::avx2::join(simd::widenLow(simd::loadHalf(first + y * firstStride)),
-                            simd::widenLow(simd::loadHalf(second + y * secondStride)));
-  };
-  forwardDctPair(rows, firstMultipliers, secondMultipliers, firstOut, secondOut);
-}
-
-#endif
 
 }  // namespace fotoquel

@@ -1,7 +1,7 @@
 // The software MCU encoder.
 #include "foundation/simd/cpu.h"
 #include "foundation/stream/stream_io.h"
-#include "jpeg/encoder/ayuv_rows.h"
+#include "jpeg/encoder/ayuv_rows_avx2.h"
 #include "jpeg/encoder/encoder.h"
 #include "jpeg/header/markers.h"
 #include "pixel/color_forms.h"
@@ -27,15 +27,13 @@ void transformSamples(const VOSKEL_ENCODER& encoder, const Planes& planes, Colum
   };
   const auto stateOf = [&](int k) -> const VOSKEL_CODINGSTATE& { return encoder.coders[encoder.blocks[k].component]; };
   int next = 0;
-#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
   if constexpr (kPairs) {
     for (; next + 1 < blockCount; next += 2) {
-      forwardDctPair(samplesOf(next), stateOf(next).stride, stateOf(next).multipliers, samplesOf(next + 1),
-                     stateOf(next + 1).stride, stateOf(next + 1).multipliers, coefficients[next],
-                     coefficients[next + 1]);
+      avx2::forwardDctPair(samplesOf(next), stateOf(next).stride, stateOf(next).multipliers, samplesOf(next + 1),
+                           stateOf(next + 1).stride, stateOf(next + 1).multipliers, coefficients[next],
+                           coefficients[next + 1]);
     }
   }
-#endif
   for (; next < blockCount; ++next) {
     coefficients[next] = forwardDct(samplesOf(next), stateOf(next).stride, stateOf(next).multipliers);
   }
@@ -74,49 +72,36 @@ ZOLERROR encodeMcu(VOSKEL_ENCODER& encoder, Transform transform) {
 }
 
 ZOLERROR encodeWithBestVectors(VOSKEL_ENCODER& encoder, const Planes& planes) {
-#ifdef FOTOQUEL_DISPATCH_AVX2
-  if (cpuHasAvx2()) {
-    return runWithAvx2([encoder = &encoder, &planes] {
-      return encodeMcu(*encoder,
-                       [&](ColumnBlock* coefficients) { transformSamples<true>(*encoder, planes, coefficients); });
+  return withBestVectors([encoder = &encoder, &planes](auto vectors) {
+    return encodeMcu(*encoder, [&](ColumnBlock* coefficients) {
+      transformSamples<vectors == Vectors::kAvx2>(*encoder, planes, coefficients);
     });
-  }
-#endif
-  return encodeMcu(encoder, [&](ColumnBlock* coefficients) { transformSamples<false>(encoder, planes, coefficients); });
+  });
 }
 
-#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
-
-/// The blocks of a 4:2:0 MCU in pairs, luma by halves of rows and then Cb beside Cr, transformed as they are read.
-[[gnu::target("avx2")]] void transformAyuv420(const VOSKEL_ENCODER& encoder, const uint8_t* pixels, ptrdiff_t rowBytes,
-                                              ColumnBlock* coefficients) {
-  const ColumnBlock& luma = encoder.coders[0].multipliers;
-  for (int half = 0; half < 2; ++half) {
-    const uint8_t* rows = pixels + half * ZOLJPEG_BLOCK_SIDE * rowBytes;
-    forwardDctPair([=](int y) { return ayuv420::lumaRow(rows + y * rowBytes); }, luma, luma, coefficients[2 * half],
-                   coefficients[2 * half + 1]);
-  }
-  const auto chroma = [=](int y) {
-    return ayuv420::chromaRow(pixels + 2 * y * rowBytes, pixels + (2 * y + 1) * rowBytes);
-  };
-  forwardDctPair(chroma, encoder.coders[1].multipliers, encoder.coders[2].multipliers, coefficients[4],
-                 coefficients[5]);
-}
-
+/// The plain copy converts each MCU to its sample planes, as the road without this shortcut does.
 ZOLERROR encodeAyuv420(VOSKEL_ENCODER& encoder, const uint8_t* pixels, ptrdiff_t rowBytes, int32_t& count) {
   constexpr ptrdiff_t kMcuBytes = 2 * ZOLJPEG_BLOCK_SIDE * kWorkingPixelBytes;
-  return runWithAvx2([encoder = &encoder, pixels, rowBytes, count = &count]() -> ZOLERROR {
+  return withBestVectors([encoder = &encoder, pixels, rowBytes, count = &count](auto vectors) -> ZOLERROR {
     const int32_t wanted = std::exchange(*count, 0);
     for (; *count < wanted; ++*count) {
       const uint8_t* mcu = pixels + *count * kMcuBytes;
-      ZOL_TRY(encodeMcu(*encoder,
-                        [=](ColumnBlock* coefficients) { transformAyuv420(*encoder, mcu, rowBytes, coefficients); }));
+      if constexpr (vectors == Vectors::kAvx2) {
+        ZOL_TRY(encodeMcu(*encoder, [=](ColumnBlock* coefficients) {
+          avx2::transformAyuv420(*encoder, mcu, rowBytes, coefficients);
+        }));
+      } else {
+        std::array<uint8_t, kMaxEncodedMcuBlocks * ZOLJPEG_BLOCK_SIZE> samples;
+        encoder->convert(encoder->layout, mcu, rowBytes, samples.data());
+        const auto& layout = encoder->layout.planes;
+        const Planes planes{samples.data(), &samples[layout[1].offset], &samples[layout[2].offset]};
+        ZOL_TRY(encodeMcu(*encoder,
+                          [&](ColumnBlock* coefficients) { transformSamples<false>(*encoder, planes, coefficients); }));
+      }
     }
     return ZOLERR_OK;
   });
 }
-
-#endif
 
 ZOLERROR voskel_swMcuEncoderInit(void* state, QXSTREAM* stream, VOSKEL_ENCODER* encoder) {
   *static_cast<SoftwareState*>(state) = {encoder};
@@ -182,13 +167,9 @@ void voskel_destroyMcuEncoder(VOSKEL_MCUENCODER* mcuEncoder) {
   destroy(mcuEncoder);
 }
 
-McuFromPixelsEncoder fotoquel::pixelEncoderFor([[maybe_unused]] const VOSKEL_ENCODER& encoder) {
-#if defined(FOTOQUEL_DISPATCH_AVX2) && defined(FOTOQUEL_SIMD_AVX2)
+McuFromPixelsEncoder fotoquel::pixelEncoderFor(const VOSKEL_ENCODER& encoder) {
   const bool software = encoder.mcuEncoder && encoder.mcuEncoder->ops.encodeMcus == voskel_swMcuEncoderEncodeMcu;
-  if (software && encoder.inputMode == UTIL_COLORMODE_AYUV4444 && encoder.layout.spacing == ORBA_COLORSPACING_YUV420 &&
-      cpuHasAvx2()) {
-    return encodeAyuv420;
-  }
-#endif
-  return nullptr;
+  return software && encoder.inputMode == UTIL_COLORMODE_AYUV4444 && encoder.layout.spacing == ORBA_COLORSPACING_YUV420
+             ? encodeAyuv420
+             : nullptr;
 }

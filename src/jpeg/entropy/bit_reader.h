@@ -11,7 +11,8 @@ namespace fotoquel {
 
 inline constexpr uint32_t kByteBits = 8;
 
-/// Loads single bytes until BitReader::kRefillBits bits are there. It alone deals with stuffing and the data's end.
+/// Loads single bytes until BitReader::kRefillBits bits are there. It alone deals with stuffing, markers and the data's
+/// end.
 [[gnu::cold]] void inputStreamFillBits(INPUTSTREAM& stream);
 
 /// Works on a stream's state in registers, and writes it back when it ends. Until then nothing else may use the stream.
@@ -25,9 +26,9 @@ class BitReader {
   BitReader& operator=(const BitReader&) = delete;
   ~BitReader() { store(); }
 
-  /// Cheaper than a branch on whether it is needed.
+  /// Cheaper than a branch on whether it is needed. A word with a byte 0xFF, which may be a marker, takes the slow way.
   void refill() {
-    if (uint64_t{position_} + sizeof bits_ <= stream_.size) [[likely]] {
+    if (uint64_t{position_} + sizeof bits_ <= stream_.codedSize) [[likely]] {
       const auto word = loadBig<uint64_t>(stream_.data + position_);
       if (!hasByteOfOnes(word)) [[likely]] {
         // What lands below the whole bytes is the data that follows, which the next refill puts in the same place.
@@ -70,20 +71,25 @@ class BitReader {
   /// Of the next unread bit in the current data.
   uint32_t offset() const { return offsetOf(stream_, position_, count_); }
 
+  /// Also past a marker: what follows is read as data, up to the next one.
   void seek(uint32_t offset) {
     position_ = offset / kByteBits;
     bits_ = 0;
     count_ = 0;
     stream_.stuffedBytes = 0;
+    stream_.codedSize = stream_.size;
     refill();
     skip(offset % kByteBits);
   }
 
-  /// Whether bits beyond the data have been read.
-  bool overran() const { return position_ > stream_.size && divideUpToBytes(offset()) > stream_.size; }
+  /// Whether bits beyond the data, or beyond a marker in it, have been read.
+  bool overran() const { return position_ > stream_.codedSize && divideUpToBytes(offset()) > stream_.codedSize; }
 
-  /// Whether another block could run into the end of a window that more data follows.
-  bool needsWindow() const { return position_ >= stream_.end && stream_.endOfStream == 0; }
+  /// Whether another block could run into the end of a window that more data follows. Data that ends at a marker in
+  /// this window needs no other.
+  bool needsWindow() const {
+    return position_ >= stream_.end && stream_.endOfStream == 0 && stream_.codedSize == stream_.size;
+  }
 
   /// Call before each block of a stream that is read in windows.
   ZOLERROR keepWindow(QXSTREAM* source) {

@@ -9,13 +9,20 @@ namespace {
 // Bit offsets in a window must fit 32 bits.
 constexpr uint32_t kLargestWindow = 1u << 28;
 
-uint8_t byteAt(const INPUTSTREAM& stream, uint32_t position) {
+/// As the data holds it, markers and all.
+uint8_t storedByteAt(const INPUTSTREAM& stream, uint32_t position) {
   return position < stream.size ? stream.data[position] : 0;
+}
+
+/// As the reader loads it: the data ends at the first marker met, and zeros follow.
+uint8_t codedByteAt(const INPUTSTREAM& stream, uint32_t position) {
+  return position < stream.codedSize ? stream.data[position] : 0;
 }
 
 void attach(INPUTSTREAM& stream, const uint8_t* data, uint32_t size, bool isLast) {
   stream.data = data;
   stream.size = size;
+  stream.codedSize = size;
   stream.endOfStream = isLast;
   stream.end = isLast || size <= INPUTSTREAM_LOOK_AHEAD ? size : size - INPUTSTREAM_LOOK_AHEAD;
 }
@@ -35,8 +42,17 @@ void inputStreamFillBits(INPUTSTREAM& stream) {
   const uint32_t plainBytes = stream.position - stream.stuffedBefore;
   stream.stuffedBytes = plainBytes < sizeof stream.accumulator ? stream.stuffedBytes << plainBytes : 0;
   for (; stream.bitCount < BitReader::kRefillBits; stream.bitCount += kByteBits) {
-    const uint8_t byte = byteAt(stream, stream.position);
-    const uint32_t stuffed = byte == kMarkerPrefix && stream.unstuff != 0 ? 1 : 0;
+    uint8_t byte = codedByteAt(stream, stream.position);
+    uint32_t stuffed = 0;
+    if (byte == kMarkerPrefix && stream.unstuff != 0) {
+      // A last 0xFF of the bytes at hand is taken for data, as what follows it is unknown.
+      if (storedByteAt(stream, stream.position + 1) == 0) {
+        stuffed = 1;
+      } else {
+        stream.codedSize = stream.position;
+        byte = 0;
+      }
+    }
     stream.accumulator |= uint64_t{byte} << (BitReader::kRefillBits - stream.bitCount);
     stream.stuffedBytes = stream.stuffedBytes << 1 | stuffed;
     stream.position += 1 + stuffed;
@@ -46,10 +62,12 @@ void inputStreamFillBits(INPUTSTREAM& stream) {
 
 bool skipRestartMarker(INPUTSTREAM& stream) {
   BitReader bits(stream);
+  // Beyond the end of the data there is nothing to restart.
+  if (bits.overran()) return false;
   bits.alignToByte();
   uint32_t at = bits.offset() / kByteBits;
-  while (byteAt(stream, at) == kMarkerPrefix && byteAt(stream, at + 1) == kMarkerPrefix) ++at;
-  const bool found = byteAt(stream, at) == kMarkerPrefix && isRestartMarker(byteAt(stream, at + 1));
+  while (storedByteAt(stream, at) == kMarkerPrefix && storedByteAt(stream, at + 1) == kMarkerPrefix) ++at;
+  const bool found = storedByteAt(stream, at) == kMarkerPrefix && isRestartMarker(storedByteAt(stream, at + 1));
   bits.seek((found ? at + kMarkerSize : at) * kByteBits);
   return found;
 }
@@ -111,7 +129,7 @@ uint32_t inputStreamGetBits(INPUTSTREAM* reader, uint32_t count) {
 }
 
 int inputStreamCheckOverflow(const INPUTSTREAM* reader) {
-  return offsetInData(*reader) > uint64_t{reader->size} * kByteBits;
+  return offsetInData(*reader) > uint64_t{reader->codedSize} * kByteBits;
 }
 
 uint32_t inputStreamGetBitOffset(const INPUTSTREAM* reader) { return reader->base * kByteBits + offsetInData(*reader); }

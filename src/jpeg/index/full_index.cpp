@@ -44,11 +44,16 @@ int16_t levelOfSample(uint8_t sample) {
   return static_cast<int16_t>(sample << kLevelShift | sample >> (8 - kLevelShift));
 }
 
+/// What an index can say of a segment, behind the one at `previousOffset` (0 for the first).
+bool isWithinReach(uint32_t fileOffset, uint32_t length, uint32_t previousOffset) {
+  return length <= kLongestSegment && fileOffset >= previousOffset && fileOffset - previousOffset <= kLongestSegment;
+}
+
 bool follows(const SegmentRecord& record, const DecodingIndex& index) {
   const uint32_t previousOffset = index.segments.empty() ? 0 : index.segments.back().fileOffset;
   if (record.firstMcu != index.firstOpenMcu() || record.lastMcu < record.firstMcu ||
-      record.lastMcu >= index.mcuOffsets.size() || record.baseBit >= kByteBits || record.length > kLongestSegment ||
-      record.fileOffset < previousOffset || record.fileOffset - previousOffset > kLongestSegment) {
+      record.lastMcu >= index.mcuOffsets.size() || record.baseBit >= kByteBits ||
+      !isWithinReach(record.fileOffset, record.length, previousOffset)) {
     return false;
   }
   return std::all_of(&index.mcuOffsets[record.firstMcu], &index.mcuOffsets[record.lastMcu] + 1,
@@ -77,6 +82,11 @@ ZOLERROR voskel_getFullIndex(VOSKEL_DECODER* decoder, UTIL_BUFFER* out) {
   if (index.recordedMcus < decoder->mcuCount()) return ZOLERR_ENDED_EARLY;
   const Parts parts(*decoder, index.segments.size());
   if (index.segments.size() > UINT16_MAX || parts.end > UINT32_MAX) return ZOLERR_DOES_NOT_FIT;
+  // An index that no decoder would take back is not handed out: a header of more than the reach does that.
+  for (uint32_t previousOffset = 0; const VOSKEL_SEGMENT& segment : index.segments) {
+    if (!isWithinReach(segment.fileOffset, segment.length, previousOffset)) return ZOLERR_DOES_NOT_FIT;
+    previousOffset = segment.fileOffset;
+  }
 
   OwnedArray<uint8_t> bytes;
   ZOL_TRY(bytes.allocate(parts.end));

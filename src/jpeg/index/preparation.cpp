@@ -36,6 +36,7 @@ ZOLERROR fotoquel::endRecording(VOSKEL_DECODER& decoder, ZOLERROR result) {
   decoder.preparation.reset();
   qxstream_abort(decoder.stream);
   decoder.state = result == ZOLERR_FINISHED || result == ZOLERR_ENDED_EARLY ? State::kPrepared : State::kFailed;
+  decoder.endsEarly = result == ZOLERR_ENDED_EARLY;
   return result;
 }
 

@@ -24,7 +24,8 @@ class Recorder {
   ZOLERROR closeSegment();
 
   /// Records MCUs up to `endMcu`, learning their lengths from `source`.
-  /// @return ZOLERR_ENDED_EARLY when the data ends in an MCU, which is then not recorded.
+  /// @return ZOLERR_ENDED_EARLY when the data ends in an MCU, at the end of the file or at a marker; that MCU is then
+  ///         not recorded.
   template <class Source>
   ZOLERROR recordUpTo(uint32_t endMcu, Source& source);
 
@@ -82,9 +83,9 @@ ZOLERROR Recorder::recordUpTo(uint32_t endMcu, Source& source) {
     const uint32_t end = withBestVectors([&] { return recordBlocks(source, levels); });
     ZOL_TRY(source.status());
 
-    if (end <= std::min(Source::kReachBits, window_.size() * kByteBits)) {
+    if (end <= std::min(Source::kReachBits, reader_.codedSize * kByteBits)) {
       accept(end, levels);
-    } else if (Source::kCanRepeat && end > window_.size() * kByteBits) {
+    } else if (Source::kCanRepeat && end > reader_.codedSize * kByteBits) {
       return ZOLERR_ENDED_EARLY;
     } else if (Source::kCanRepeat && context_.offset >= kByteBits) {
       ZOL_TRY(cut());

@@ -101,7 +101,9 @@ bool hasItsTables(const JPROG_SCAN& scan) {
 }  // namespace
 
 ZOLERROR jprog_initialiseDecoder(JPROG_DECODER& decoder, ZOLJPEG_BASEDECODER& owner) {
-  if (decoder.scans.empty() || !std::ranges::all_of(decoder.scans, hasItsTables)) return ZOLERR_CORRUPT_DATA;
+  // A file cut before its first scan is a picture of no coded data.
+  const bool hasPicture = !decoder.scans.empty() || decoder.cutShort;
+  if (!hasPicture || !std::ranges::all_of(decoder.scans, hasItsTables)) return ZOLERR_CORRUPT_DATA;
   ZOL_TRY(seqdec_jpeg_context_init(owner, nullptr));
   const ZOLJPEG_HEADER& header = *owner.header;
   for (uint32_t c = 0; c < header.componentCount; ++c) {
@@ -132,7 +134,10 @@ ZOLERROR jprog_decodeMcuRow(JPROG_DECODER& decoder, uint32_t mcuRow, uint32_t sc
   for (JPROG_SCAN& scan : decoder.scans) {
     if (scan.header.spectralStart > lastStart) continue;
     const bool decoded = withBestVectors([&] { return RowPass(decoder, scan, owner).run(mcuRow); });
-    if (!decoded && !(scan.isCut && inputStreamCheckOverflow(&scan.reader) != 0)) return ZOLERR_CORRUPT_DATA;
+    if (decoded) continue;
+    // A scan that runs out leaves the rest of its blocks as they are, as a cut file does.
+    if (inputStreamCheckOverflow(&scan.reader) == 0) return ZOLERR_CORRUPT_DATA;
+    decoder.ranOut = true;
   }
   return ZOLERR_OK;
 }

@@ -23,8 +23,7 @@ struct JPROG_SCAN {
   std::array<const HUFFMAN_DECODER*, ZOLJPEG_MAX_COMPONENTS> decoders{};
   uint16_t restartInterval = 0;
   OwnedArray<uint8_t> data;
-  uint32_t size = 0;   ///< The used part of `data`.
-  bool isCut = false;  ///< The file ends in this scan, which therefore may stop anywhere.
+  uint32_t size = 0;  ///< The used part of `data`, which ends where the file or the coded data does.
 
   // How far the current pass has come.
   INPUTSTREAM reader{};
@@ -59,16 +58,21 @@ struct JPROG_DECODER {
   List<JPROG_SCAN> scans;
   List<OwnedHuffmanDecoder> huffmanDecoders;
   bool cutShort = false;  ///< The file has no end-of-image marker.
+  bool ranOut = false;    ///< Some scan has ended before its last block, at the end of the file or at a marker.
   std::array<Row, ZOLJPEG_MAX_COMPONENTS> rows;
+
+  /// Whether the picture lacks data that the file should have held.
+  bool isIncomplete() const { return cutShort || ranOut; }
 };
 
 /// Reads on to the end of the next scan header. The first call seeks to the end of the frame header.
-/// @return ZOLERR_OK while more follows, then ZOLERR_FINISHED, also for a file that is cut short or has a corrupt
-///         segment after its first scan header. Any error but ZOLERR_NEED_MORE_DATA drops what was read.
+/// @return ZOLERR_OK while more follows, then ZOLERR_FINISHED, also for a file that is cut short, even before its
+///         first scan, or has a corrupt segment after its first scan header. Any error but ZOLERR_NEED_MORE_DATA drops
+///         what was read.
 ZOLERROR jprog_parseImage(JPROG_DECODER& decoder, ZOLJPEG_HEADER& header, QXSTREAM* stream);
 
 /// Makes room for a row and fills the component records of `owner`, whose geometry must be there.
-/// @return ZOLERR_CORRUPT_DATA when there is no scan, or a table is missing.
+/// @return ZOLERR_CORRUPT_DATA when a file that is not cut short has no scan, or a table is missing.
 ZOLERROR jprog_initialiseDecoder(JPROG_DECODER& decoder, ZOLJPEG_BASEDECODER& owner);
 
 /// Rewinds all scans for a new pass.

@@ -41,7 +41,6 @@ ZOLERROR readScanData(JPROG_SCAN& scan, QXSTREAM* stream) {
     ZOL_TRY(append(scan, lock.bytes().first(count)));
     lock.consume(count);
     if (atMarker || locked == ZOLERR_END_OF_STREAM) {
-      scan.isCut = !atMarker;
       return scan.size < scan.data.size() ? scan.data.resize(scan.size) : ZOLERR_OK;
     }
   }
@@ -90,8 +89,9 @@ ZOLERROR parseStep(JPROG_DECODER& decoder, ZOLJPEG_HEADER& header, QXSTREAM* str
 
   bool endOfImage = false;
   const ZOLERROR result = zoljpeg_parseHeaderProgressive(stream, header, parser.segments, endOfImage);
+  // A file cut before its first scan has a picture all the same, of no coded data.
   decoder.cutShort = result == ZOLERR_END_OF_STREAM;
-  if (endOfImage || (!decoder.scans.empty() && (decoder.cutShort || result == ZOLERR_CORRUPT_DATA))) {
+  if (endOfImage || decoder.cutShort || (!decoder.scans.empty() && result == ZOLERR_CORRUPT_DATA)) {
     return ZOLERR_FINISHED;
   }
   ZOL_TRY(result);

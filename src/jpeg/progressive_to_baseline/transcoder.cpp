@@ -28,7 +28,7 @@ class Transcoder {
     return ZOLERR_FINISHED;
   }
 
-  bool wasCutShort() const { return source_.cutShort; }
+  bool isIncomplete() const { return source_.isIncomplete(); }
 
  private:
   ZOLERROR setUp() {
@@ -102,11 +102,12 @@ ZOLERROR voskel_progressiveIterateTranscode(VOSKEL_DECODER* decoder) {
   decoder->state = State::kPreparing;
   const ZOLERROR result = decoder->transcoder->step();
   if (result == ZOLERR_OK || result == ZOLERR_NEED_MORE_DATA) return result;
-  const bool wasCutShort = decoder->transcoder->wasCutShort();
+  const bool incomplete = decoder->transcoder->isIncomplete();
   decoder->transcoder.reset();
   if (result == ZOLERR_FINISHED) {
     decoder->state = State::kPrepared;
-    return wasCutShort ? ZOLERR_ENDED_EARLY : ZOLERR_FINISHED;
+    decoder->endsEarly = incomplete;
+    return incomplete ? ZOLERR_ENDED_EARLY : ZOLERR_FINISHED;
   }
   decoder->state = State::kFailed;
   // Callers take ZOLERR_ENDED_EARLY to mean that there is a picture.

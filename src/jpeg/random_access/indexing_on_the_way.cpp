@@ -15,6 +15,8 @@ bool canIndexOnTheWay(const VOSKEL_DECODER* decoder, const QXSTREAM* tags) {
   return waits && decoder->layout.blockCount == static_cast<int>(decoder->blocksPerMcu);
 }
 
+bool cannotPrepare(const VOSKEL_DECODER* decoder) { return ZOL_FAILED(checkPreparable(decoder)); }
+
 bool hasStartedPreparing(const VOSKEL_DECODER* decoder) { return decoder->hasStartedPreparing(); }
 
 ZOLERROR beginIndexingOnTheWay(VOSKEL_DECODER* decoder) {
@@ -29,8 +31,12 @@ ZOLERROR finishIndexingOnTheWay(VOSKEL_DECODER* decoder) {
   if (decoder == nullptr) return ZOLERR_BAD_ARGUMENT;
   if (decoder->recordsOnTheWay()) ZOL_TRY(voskel_prepareDecoder(decoder, nullptr));
   // A request whose recording failed has said so, and left the decoder to begin again.
-  if (!voskel_isDecoderPrepared(decoder)) return ZOLERR_OK;
-  return decoder->index.recordedMcus < decoder->mcuCount() ? ZOLERR_ENDED_EARLY : ZOLERR_OK;
+  return preparedOutcome(decoder);
+}
+
+ZOLERROR preparedOutcome(const VOSKEL_DECODER* decoder) {
+  if (decoder == nullptr || !voskel_isDecoderPrepared(decoder)) return ZOLERR_OK;
+  return decoder->endsEarly || decoder->index.recordedMcus < decoder->mcuCount() ? ZOLERR_ENDED_EARLY : ZOLERR_OK;
 }
 
 }  // namespace fotoquel

@@ -50,6 +50,7 @@ struct VOSKEL_DECODER : ZOLJPEG_BASEDECODER {
 
   State state = State::kCreated;
   bool indexesOnTheWay = false;
+  bool endsEarly = false;  ///< Once prepared: its data ends before the picture does.
   fotoquel::Owned<fotoquel::VOSKEL_PREPARECONTEXT, fotoquel::voskel_destroyPrepareContext> preparation;
   fotoquel::Owned<fotoquel::Transcoder, fotoquel::voskel_destroyTranscodeState> transcoder;
   fotoquel::McuLayout layout;

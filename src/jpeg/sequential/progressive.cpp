@@ -20,7 +20,8 @@ ZOLERROR decodeBand(SEQDEC_JPEG_PROGRESSIVE& context, const ZOLSCANPROC& owner) 
 ZOLERROR decodeBands(SEQDEC_JPEG_PROGRESSIVE& context, const ZOLSCANPROC& owner, uint32_t budget) {
   for (;; budget -= context.scale) {
     ZOL_TRY(decodeBand(context, owner));
-    if (context.nextMcuRow == context.mcuRows) return context.scans.cutShort ? ZOLERR_ENDED_EARLY : ZOLERR_FINISHED;
+    if (context.nextMcuRow == context.mcuRows)
+      return context.scans.isIncomplete() ? ZOLERR_ENDED_EARLY : ZOLERR_FINISHED;
     if (budget <= context.scale) return ZOLERR_OK;
   }
 }

@@ -21,9 +21,15 @@ void _onSessionRender(ORBA_SESSION& session) {
   session.dirty = false;
   for (const AnalyzeRecord& record : session.analyses) record.filter->slots.OnAnalyze = nullptr;
   // A JPEG source has said its piece when its index was built, unless its filter built the index in the render, as it
-  // does on the way through the picture or in a session that may use a thumbnail.
+  // does on the way through the picture or in a session that may use a thumbnail. Its index, once built, tells what
+  // its data held, also when the render that built it was aborted.
   const ZOLERROR said = _getSourceRenderResult(session);
-  if (baseapi_getVoskelSource(session) == nullptr || said != ZOLERR_OK) session.sourceRenderResult = said;
+  const QXSESSIONSOURCEVOSKEL* jpeg = baseapi_getVoskelSource(session);
+  if (jpeg == nullptr || said != ZOLERR_OK) {
+    session.sourceRenderResult = said;
+  } else if (qxsessionsourcevoskel_isPrepared(jpeg)) {
+    session.sourceRenderResult = preparedOutcome(*jpeg);
+  }
 }
 
 // The sequential decoder decodes a baseline picture, the only kind that takes the direct path, in one call.
@@ -94,6 +100,7 @@ ZOLERROR RenderJob::beginGraph(ORBA_SESSION& session) {
   phase_ = Phase::kBlocks;
   QXREGIONDEC* regions = nullptr;
   if (QXSESSIONSOURCEVOSKEL* jpeg = baseapi_getVoskelSource(session)) {
+    ZOL_TRY(renewFailedDecoder(*jpeg));
     if (!session.thumbnailMode && !qxsessionsourcevoskel_isPrepared(jpeg)) {
       const uint32_t steps = voskel_getPrepareDecoderIterCount(baseapi_getVoskelDecoder(session));
       ZOL_TRY(qxsessionsourcevoskel_startPreparing(jpeg));

@@ -190,6 +190,12 @@ bool fotoquel::indexesOnTheWay(const QXSESSIONSOURCEVOSKEL& jpeg) {
   return canIndexOnTheWay(jpeg.decoder.get(), jpeg.params.tagStream);
 }
 
+ZOLERROR fotoquel::renewFailedDecoder(QXSESSIONSOURCEVOSKEL& jpeg) {
+  return jpeg.state == State::kFailed || cannotPrepare(jpeg.decoder.get()) ? renewDecoder(jpeg) : ZOLERR_OK;
+}
+
+ZOLERROR fotoquel::preparedOutcome(const QXSESSIONSOURCEVOSKEL& jpeg) { return preparedOutcome(jpeg.decoder.get()); }
+
 void fotoquel::setJpegDecodeMode(QXSESSIONSOURCEVOSKEL& jpeg, uint32_t mode) {
   jpeg.decodeMode = mode;
   voskel_setDecodeMode(jpeg.decoder.get(), mode);
@@ -197,7 +203,7 @@ void fotoquel::setJpegDecodeMode(QXSESSIONSOURCEVOSKEL& jpeg, uint32_t mode) {
 
 ZOLERROR qxsessionsourcevoskel_startPreparing(QXSESSIONSOURCEVOSKEL* jpeg) {
   if (jpeg == nullptr) return ZOLERR_BAD_ARGUMENT;
-  if (jpeg->state == State::kFailed) ZOL_TRY(renewDecoder(*jpeg));
+  ZOL_TRY(renewFailedDecoder(*jpeg));
   if (jpeg->state == State::kPreparing || qxsessionsourcevoskel_isPrepared(jpeg)) return ZOLERR_OK;
   const ZOLERROR result = voskel_startPrepareDecoder(jpeg->decoder.get());
   jpeg->state = ZOL_FAILED(result) ? State::kFailed : State::kPreparing;

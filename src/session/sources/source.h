@@ -12,6 +12,13 @@ void setJpegDecodeMode(QXSESSIONSOURCEVOSKEL& jpeg, uint32_t mode);
 /// Whether the source filter leaves the index to the render's blocks, which then need no steps of their own before.
 bool indexesOnTheWay(const QXSESSIONSOURCEVOSKEL& jpeg);
 
+/// Puts a new main decoder in the place of one whose preparation failed, whoever prepared it: a render's source filter
+/// prepares it by itself where the session does not.
+ZOLERROR renewFailedDecoder(QXSESSIONSOURCEVOSKEL& jpeg);
+
+/// ZOLERR_ENDED_EARLY once the main decoder is prepared over data that ends early, whichever render prepared it.
+ZOLERROR preparedOutcome(const QXSESSIONSOURCEVOSKEL& jpeg);
+
 /// The base of each kind's context.
 struct FilterSource {
   OwnedFilter filter;

@@ -3,22 +3,15 @@
 // register.
 #pragma once
 
-#include "foundation/simd/simd.h"
-
-#ifdef FOTOQUEL_SIMD_AVX2
-
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
+#include "foundation/simd/simd_avx2.h"
 #include "pixel/color_forms.h"
 #include "pixel/layouts.h"
 
-namespace fotoquel::wide {
-
-using simd::avx2::I16x16;
-using simd::avx2::I32x8;
-using simd::avx2::U8x32;
+namespace fotoquel::avx2 {
 
 inline constexpr int kWideWordLanes = 8;
 
@@ -43,7 +36,7 @@ U8x32 ayuvOfWords(U8x32 words) {
   const U8x32 besideGreen =
       pickBytes<[](int i) { return (i & ~3) + Layout::kOffsets[i % 2 == 0 ? (i % 4 == 0 ? 1 : 3) : 2]; }>(words, words);
   constexpr int16_t kLessPlus = 0x01FF;  // The bytes -1 and 1.
-  const I16x16 leads = simd::avx2::multiplyAddPairs(besideGreen, simd::as<simd::avx2::I8x32>(I16x16{} + kLessPlus));
+  const I16x16 leads = multiplyAddPairs(besideGreen, simd::as<I8x32>(I16x16{} + kLessPlus));
   const I32x8 greens = simd::as<I32x8>(
       pickBytes<[](int i) { return i % 4 == 2 ? (i & ~3) + Layout::kOffsets[2] : kZero; }>(words, U8x32{}));  // 65536 G
   const auto weights = [](int16_t ofRedLead, int16_t ofBlueLead) {
@@ -53,9 +46,9 @@ U8x32 ayuvOfWords(U8x32 words) {
   // With weights r, g and b of sum s: r R + g G + b B = s G - r (G - R) - b (G - B), where s is one or zero.
   using F = ForwardForm;
   constexpr int32_t kCentreAndRound = kNeutralChroma * F::kOne + F::kRound;
-  const I32x8 luma = simd::avx2::multiplyAddPairs(leads, weights(-F::kRedInLuma, -F::kBlueInLuma)) + F::kRound + greens;
-  const I32x8 cb = simd::avx2::multiplyAddPairs(leads, weights(-F::kRedInCb, -F::kBlueInCb)) + kCentreAndRound;
-  const I32x8 cr = simd::avx2::multiplyAddPairs(leads, weights(-F::kRedInCr, -F::kBlueInCr)) + kCentreAndRound;
+  const I32x8 luma = multiplyAddPairs(leads, weights(-F::kRedInLuma, -F::kBlueInLuma)) + F::kRound + greens;
+  const I32x8 cb = multiplyAddPairs(leads, weights(-F::kRedInCb, -F::kBlueInCb)) + kCentreAndRound;
+  const I32x8 cr = multiplyAddPairs(leads, weights(-F::kRedInCr, -F::kBlueInCr)) + kCentreAndRound;
   // Each picks only what it must and leaves the other bytes where they are, which spares a shuffle or two.
   const U8x32 alphaAndLuma =
       pickBytes<[](int i) { return i % 4 == 0 ? i + Layout::kOffsets[0] : kZero + (i % 4 == 1 ? i + 1 : i); }>(
@@ -65,6 +58,4 @@ U8x32 ayuvOfWords(U8x32 words) {
   return pickBytes<[](int i) { return i % 4 < 2 ? i : kZero + i; }>(alphaAndLuma, chroma);
 }
 
-}  // namespace fotoquel::wide
-
-#endif
+}  // namespace fotoquel::avx2

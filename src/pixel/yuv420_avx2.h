@@ -7,25 +7,18 @@
 // the chroma out twice. Only worth calling in a copy compiled for AVX2, where each of these vectors is one register.
 #pragma once
 
-#include "foundation/simd/simd.h"
-
-#ifdef FOTOQUEL_SIMD_AVX2
-
 #include <array>
 #include <concepts>
 #include <cstdint>
 
+#include "foundation/simd/simd_avx2.h"
 #include "pixel/color_forms.h"
 #include "pixel/convert.h"
 #include "pixel/yuv_layouts.h"
 
-namespace fotoquel::wide {
+namespace fotoquel::avx2 {
 
 using simd::U8x16;
-using simd::avx2::I16x16;
-using simd::avx2::U8x32;
-using U16x16 [[gnu::vector_size(32)]] = uint16_t;
-using U32x8 [[gnu::vector_size(32)]] = uint32_t;
 
 inline constexpr int kWideRunPixels = 32;
 
@@ -91,7 +84,7 @@ void convertRun(const YuvRow<kYuv420P, const uint8_t>& row, ptrdiff_t x, uint8_t
   const ChromaOffsets chroma = chromaOffsets<typename Target::InverseForm>(&row.u(x), &row.v(x));
   const std::array<I16x16, 2> y = widenForNarrowing(simd::load<U8x32>(&row.luma(x)));
   const auto channel = [&](const std::array<I16x16, 2>& offset) {
-    return simd::avx2::narrowSaturated(y[0] + offset[0], y[1] + offset[1]);
+    return narrowSaturated(y[0] + offset[0], y[1] + offset[1]);
   };
   const std::array<U8x32, 4> channels{U8x32{} + kOpaque, channel(chroma.red), channel(chroma.green),
                                       channel(chroma.blue)};
@@ -144,6 +137,4 @@ void convertRect420(YuvRows<kYuv420P> source, UTIL_RECT rect, Destination dest) 
   }
 }
 
-}  // namespace fotoquel::wide
-
-#endif
+}  // namespace fotoquel::avx2

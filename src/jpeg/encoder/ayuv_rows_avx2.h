@@ -3,19 +3,14 @@
 // but for one a row.
 #pragma once
 
-#include "foundation/simd/simd.h"
+#include "foundation/simd/simd_avx2.h"
+#include "jpeg/encoder/encoder.h"
+#include "jpeg/encoder/forward_dct_avx2.h"
 
-#ifdef FOTOQUEL_SIMD_AVX2
-
-namespace fotoquel::ayuv420 {
-
-using simd::avx2::I16x16;
-using simd::avx2::U8x32;
-using U32x8 [[gnu::vector_size(32)]] = uint32_t;
-using U64x4 [[gnu::vector_size(32)]] = uint64_t;
+namespace fotoquel::avx2 {
 
 /// Luma of the sixteen pixels of a row: row y of the MCU's left and right blocks, side by side.
-[[gnu::target("avx2")]] inline I16x16 lumaRow(const uint8_t* pixels) {
+inline I16x16 lumaRow(const uint8_t* pixels) {
   constexpr U8x32 kZero{};
   constexpr int z = 32;  // A zero byte.
   const auto left = simd::load<U8x32>(pixels);
@@ -30,15 +25,14 @@ using U64x4 [[gnu::vector_size(32)]] = uint64_t;
 }
 
 /// In the low four bytes of each 64-bit lane, the rounded-up means of the two pixels of that lane.
-[[gnu::target("avx2")]] inline U8x32 pairMeans(const uint8_t* pixels) {
+inline U8x32 pairMeans(const uint8_t* pixels) {
   const auto pairs = simd::load<U8x32>(pixels);
-  return simd::avx2::averageUp(pairs, reinterpret_cast<U8x32>(reinterpret_cast<U64x4>(pairs) >> 32));
+  return averageUp(pairs, reinterpret_cast<U8x32>(reinterpret_cast<U64x4>(pairs) >> 32));
 }
 
 /// Row y of the Cb and Cr blocks, side by side, from pixel rows 2y and 2y + 1: the rounded-up mean of the means of
 /// neighbours in each row, the converter's order of rounding.
-[[gnu::target("avx2")]] inline I16x16 chromaRow(const uint8_t* upper, const uint8_t* lower) {
-  using simd::avx2::averageUp;
+inline I16x16 chromaRow(const uint8_t* upper, const uint8_t* lower) {
   constexpr U8x32 kZero{};
   constexpr int z = 32;
   constexpr size_t kHalf = sizeof(U8x32);
@@ -53,6 +47,18 @@ using U64x4 [[gnu::vector_size(32)]] = uint64_t;
   return reinterpret_cast<I16x16>(__builtin_shufflevector(pairs, pairs, 0, 4, 2, 6, 1, 5, 3, 7));
 }
 
-}  // namespace fotoquel::ayuv420
+/// The blocks of a 4:2:0 MCU in pairs, luma by halves of rows and then Cb beside Cr, transformed as they are read.
+inline void transformAyuv420(const VOSKEL_ENCODER& encoder, const uint8_t* pixels, ptrdiff_t rowBytes,
+                             ColumnBlock* coefficients) {
+  const ColumnBlock& luma = encoder.coders[0].multipliers;
+  for (int half = 0; half < 2; ++half) {
+    const uint8_t* rows = pixels + half * ZOLJPEG_BLOCK_SIDE * rowBytes;
+    forwardDctPair([=](int y) { return lumaRow(rows + y * rowBytes); }, luma, luma, coefficients[2 * half],
+                   coefficients[2 * half + 1]);
+  }
+  const auto chroma = [=](int y) { return chromaRow(pixels + 2 * y * rowBytes, pixels + (2 * y + 1) * rowBytes); };
+  forwardDctPair(chroma, encoder.coders[1].multipliers, encoder.coders[2].multipliers, coefficients[4],
+                 coefficients[5]);
+}
 
-#endif
+}  // namespace fotoquel::avx2
