@@ -216,8 +216,11 @@ void CopyFromCanvas_color1_alfa(const ZOLIMAGE* mask, uint8_t* dest, const UTIL_
   const auto boxes = [=](int64_t y) {
     return [=](int64_t x) { return coverage(*mask, x * factor, y * factor, factor); };
   };
-  const auto paint = [=](uint8_t alpha) {
-    return Argb{alpha > kMostlyCovered ? color.a : alpha, color.r, color.g, color.b};
+  // The colour's own alpha scales the share of the box that is covered, so that an edge of a translucent colour is
+  // no more opaque than its fill.
+  const auto paint = [=](uint8_t covered) {
+    const auto alpha = static_cast<uint8_t>((covered * color.a + kOpaque / 2) / kOpaque);
+    return Argb{covered > kMostlyCovered ? color.a : alpha, color.r, color.g, color.b};
   };
   convertRect<Into<Argb8888>>(mapPixels(boxes, paint), *rect, compactBlock(dest, *rect));
 }

@@ -1,13 +1,23 @@
 #include "fotoquel/session/images.h"
 
+#include <utility>
+
 #include "foundation/cpp_helpers/checked.h"
+#include "foundation/cpp_helpers/try.h"
 
 using namespace fotoquel;
 
 ZOLERROR orba_createImage(UTIL_BUFFER* buffer, int32_t width, int32_t height, uint32_t scanline, UTIL_COLORMODE mode,
                           ZOLIMAGE** image) {
   if (image != nullptr) *image = nullptr;
-  return util_createImage(buffer, width, height, scanline, mode, image);
+  ZOL_TRY(util_createImage(buffer, width, height, scanline, mode, image));
+  // A buffer of the caller's must hold the pixels; when it does not, it stays the caller's.
+  if (buffer != nullptr && !util_isValidImage(*image)) {
+    (*image)->buffer = nullptr;
+    util_destroyImage(std::exchange(*image, nullptr));
+    return ZOLERR_BAD_ARGUMENT;
+  }
+  return ZOLERR_OK;
 }
 
 void orba_destroyImage(ZOLIMAGE* image) { util_destroyImage(image); }

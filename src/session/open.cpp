@@ -41,7 +41,10 @@ ZOLERROR fromOwnStream(SourceBundle& input, ORBA_IMAGEFORMAT format, bool prefet
 
 ZOLERROR fromFile(SourceBundle& input, const char* path, ORBA_IMAGEFORMAT format) {
   if (path == nullptr || !isFormatCode(format)) return ZOLERR_BAD_ARGUMENT;
-  ZOL_TRY(qxstream_createMemFileOrFileStream(path, kFileBufferSize, input.stream.receive()));
+  // Not mapped: a mapping dies of SIGBUS when another program cuts the file, where a read says that it ended. Nor
+  // read whole into memory, which took 2 MB more at the peak of opening, brightening and saving a photograph and
+  // no less time than these reads.
+  ZOL_TRY(qxstream_createFileStreamEx(path, OSLFILE_READ, kFileBufferSize, input.stream.receive()));
   return fromOwnStream(input, format, true);
 }
 
@@ -69,11 +72,12 @@ ZOLERROR fromImage(SourceBundle& input, const ZOLIMAGE* image) {
 
 ZOLERROR fromBitmap(SourceBundle& input, const QXBITMAP* bitmap) {
   if (bitmap == nullptr || !isValidInputColorMode(bitmap->colorMode)) return ZOLERR_BAD_ARGUMENT;
+  if (!util_isValidImageDims(bitmap->width, bitmap->height)) return ZOLERR_BAD_ARGUMENT;
   return qxsessionsourcebitmap_create(bitmap, input.source.receive());
 }
 
 ZOLERROR fromColor(SourceBundle& input, ORBA_COLOR color, int32_t width, int32_t height) {
-  if (width < 1 || height < 1) return ZOLERR_BAD_ARGUMENT;
+  if (!util_isValidImageDims(width, height)) return ZOLERR_BAD_ARGUMENT;
   IPLSRCCOLOR_PARAMS params{width, height};
   storeLittle(params.color, color);
   return qxsessionsourcefilter_create(IPLSrcColor_Construct, &params, input.source.receive());

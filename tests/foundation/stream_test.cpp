@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "foundation/resumable/resume.h"
 #include "foundation/stream/stream_io.h"
 #include "tests/support/check.h"
@@ -69,6 +71,17 @@ TEST(Stream, EveryKindReadsLikeAnArray) {
     playAgainstArray(openFile(file.path(), OSLFILE_READ, size).get(), data, size);
     playAgainstArray(chunks.stream(), data, size, &chunks);
   }
+}
+
+// The file is read whole into memory, so another program that cuts it leaves the stream's bytes as they were; a
+// mapping of the file would die of SIGBUS on the first page beyond the new end.
+TEST(Stream, AMappedFileKeepsItsBytesWhenTheFileIsCut) {
+  const Bytes data = Random().bytes(3 * 65536);
+  const TempFile file(data);
+  OwnedStream mapped;
+  ASSERT_OK(qxstream_createMemFileStream(file.path(), mapped.receive()));
+  ASSERT_EQ(truncate(file.path(), 1000), 0);
+  playAgainstArray(mapped.get(), data, 4096);
 }
 
 TEST(Stream, HugeRequestsAndSkipsMeetTheEnd) {

@@ -373,9 +373,48 @@ TEST(CanvasReaders, TurnMasksIntoAlpha) {
   constexpr UTIL_RECT kBottom{0, 1, 1, 1};
   block.resize(12);
   CopyFromCanvas_color1_alfa(&mask, block.data(), &kTop, 2, 1);
-  EXPECT_EQ(block, (Bytes{0xF0, 1, 2, 3, 191, 1, 2, 3, 0, 1, 2, 3}));
+  EXPECT_EQ(block, (Bytes{0xF0, 1, 2, 3, 180, 1, 2, 3, 0, 1, 2, 3}));  // 3/4 of 240.
   CopyFromCanvas_color1_alfa(&mask, block.data(), &kBottom, 2, 0);
-  EXPECT_EQ(colorAt(block.data()), (Color{127, 4, 5, 6}));
+  EXPECT_EQ(colorAt(block.data()), (Color{112, 4, 5, 6}));  // 1/2 of 224.
+}
+
+// A box of k of its 16 bits set, for every k, in colours of every opacity: alpha is the colour's share of the
+// coverage, to within rounding, until a box is mostly covered, and then the colour's own; it never grows beyond it.
+TEST(CanvasReaders, MaskAlphaGrowsWithCoverageUpToTheColours) {
+  constexpr int kFactor = 4;
+  constexpr int kBoxes = kFactor * kFactor + 1;
+  // Box k covers columns 4k to 4k + 3 of four rows; its first k bits in row order are set.
+  const int width = kFactor * kBoxes;
+  const int scanline = (width + 7) / 8;
+  Bytes bits(static_cast<size_t>(scanline) * kFactor);
+  for (int box = 0; box < kBoxes; ++box) {
+    for (int bit = 0; bit < box; ++bit) {
+      const int x = kFactor * box + bit % kFactor, y = bit / kFactor;
+      bits[y * scanline + x / 8] |= static_cast<uint8_t>(1 << x % 8);
+    }
+  }
+  UTIL_BUFFER buffer{static_cast<uint32_t>(bits.size()), bits.data()};
+  for (const uint32_t alpha : {255u, 200u, 100u, 1u, 0u}) {
+    SCOPED_TRACE(alpha);
+    uint32_t argb = 0x30201000u | alpha, ayuv = 0x80804000u | alpha;  // A is the low byte.
+    const ZOLIMAGE mask{&buffer, width, kFactor, static_cast<uint32_t>(scanline), UTIL_COLORMODE_COLOR1, &argb, &ayuv};
+    const UTIL_RECT row{0, 0, kBoxes, 1};
+    Bytes block(4 * kBoxes);
+    CopyFromCanvas_color1_alfa(&mask, block.data(), &row, kFactor, 1);
+    int previous = 0;
+    for (int box = 0; box < kBoxes; ++box) {
+      const int drawn = block[4 * box];
+      const double share = box / double{kFactor * kFactor};
+      EXPECT_GE(drawn, previous) << box << " of 16";
+      EXPECT_LE(drawn, static_cast<int>(alpha)) << box << " of 16";
+      if (share <= 0.75) {
+        EXPECT_NEAR(drawn, share * alpha, 1.0) << box << " of 16";
+      }
+      previous = drawn;
+    }
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[4 * (kBoxes - 1)], alpha);
+  }
 }
 
 TEST(CanvasWriters, PlaceGrayByCanvasColumn) {

@@ -160,6 +160,13 @@ Bytes gainCurveModel(float exposure) {
   return table;
 }
 
+// effects.h says that 0 changes nothing, in either mode; the gain curve's rounding used to move four levels by one.
+TEST(Effects, ExposureZeroIsTheIdentityInBothModes) {
+  for (const int32_t mode : {ORBA_EXPOSURE_GAMMA, ORBA_EXPOSURE_GAIN}) {
+    EXPECT_EQ(exposed(0, mode), ramp().channel(2)) << "mode " << mode;
+  }
+}
+
 TEST(Effects, ExposureGainBrightensAndDarkens) {
   for (const float exposure : {0.5f, 0.01f, 1.0f, 1.2f, 1.5f, -0.0001f, -0.3f, -0.6f, -0.7f, -1.0f}) {
     const Bytes curve = exposed(exposure, ORBA_EXPOSURE_GAIN).bytes;

@@ -251,7 +251,8 @@ TEST(Render, AnIteratorTouchesNoOtherRenderAndMayOutliveItsSession) {
 
 // A buffer keeps whatever the render wrote before it stopped; a file, by path or by handle, must hold the same. A step
 // that fails writes nothing more than the bytes that it had made.
-TEST(Render, AnAbortedOrFailedRenderLeavesInAFileWhatItLeavesInABuffer) {
+// Under a path the file that was there stays as it was (here, empty): the new one takes its name only when whole.
+TEST(Render, AnAbortedOrFailedRenderLeavesInAFileHandleWhatItLeavesInABuffer) {
   const Editor session(sceneAsJpeg(640, 480));
   const Bytes whole = jpegOf(session);  // This builds the index too, so that the steps below are blocks.
   enum Target { kPath, kHandle, kBuffer };
@@ -290,10 +291,12 @@ TEST(Render, AnAbortedOrFailedRenderLeavesInAFileWhatItLeavesInABuffer) {
   for (const int steps : {0, 1, 2, 3, 20, 57, 120}) {
     SCOPED_TRACE(testing::Message() << steps << " steps");
     const Bytes inBuffer = stopAfter(steps, false, kBuffer).bytes;
-    EXPECT_TRUE(stopAfter(steps, false, kPath).bytes == inBuffer);
+    EXPECT_TRUE(stopAfter(steps, false, kPath).bytes.empty());
+    const Bytes failedUnderPath = stopAfter(steps, true, kPath).bytes;  // Or whole, when no allocation was left.
+    EXPECT_TRUE(failedUnderPath.empty() || failedUnderPath == whole);
     EXPECT_TRUE(stopAfter(steps, false, kHandle).bytes == inBuffer);
     longest = std::max(longest, inBuffer.size());
-    for (const Target target : {kPath, kHandle, kBuffer}) {
+    for (const Target target : {kHandle, kBuffer}) {
       const Stopped failed = stopAfter(steps, true, target);
       EXPECT_TRUE(
           std::ranges::equal(failed.bytes, std::span(whole).first(std::min(failed.bytes.size(), whole.size()))));
@@ -360,7 +363,7 @@ TEST(Session, RefusesWhatIsOutOfRange) {
       {orba_setSourceImage(session, stream.stream(), ORBA_IMAGEFORMAT_RAW), ZOLERR_BAD_ARGUMENT},
       {orba_getImageType(stream.stream(), &format), ZOLERR_UNSUPPORTED_FORMAT},
       {orba_setSourceImageIndex(session, stream.stream()), ZOLERR_BAD_SIZE},
-      {orba_render(session, stream.stream(), 16384, 1, kFit, kJpeg, nullptr), ZOLERR_BAD_ARGUMENT},
+      {orba_render(session, stream.stream(), ZOLIMAGE_MAX_SIDE + 1, 1, kFit, kJpeg, nullptr), ZOLERR_BAD_ARGUMENT},
       {orba_setJpegQuality(session, 0), ZOLERR_BAD_ARGUMENT},
       {orba_setJpegQuality(session, NAN), ZOLERR_BAD_ARGUMENT},
       {orba_setJpegQuality(session, 1.000001f), ZOLERR_OK},

@@ -52,11 +52,14 @@ FOTOQUEL_API ZOLERROR oslfile_remove(const char* path);
 
 FOTOQUEL_API int oslmemorymappedfile_platformSupported(void);
 
-/** Maps a whole file; `*map` is written only on success.
- *  @return ZOLERR_FILE_OPEN, or ZOLERR_NOT_ALLOWED for a file that cannot be mapped (empty, or 4 GiB and more). */
+/** Reads a whole file into memory, where nothing that later happens to the file can reach it: a file cut or
+ *  rewritten by another program leaves these bytes as they were read, where a mapping of it would fault. `*map` is
+ *  written only on success.
+ *  @return ZOLERR_FILE_OPEN, ZOLERR_FILE_READ, ZOLERR_NO_MEMORY, or ZOLERR_NOT_ALLOWED for an empty file or one of
+ *  4 GiB and more. */
 FOTOQUEL_API ZOLERROR oslmemorymappedfile_memoryMapFile(const char* path, OSLMEMORYMAPPEDFILE** map);
 
-/** Points `buffer` at the mapping, which is read-only and stays the map's. */
+/** Points `buffer` at the file's bytes, which are read-only and stay the map's. */
 FOTOQUEL_API ZOLERROR oslmemorymappedfile_asBuffer(const OSLMEMORYMAPPEDFILE* map, UTIL_BUFFER* buffer);
 FOTOQUEL_API void oslmemorymappedfile_unmapFile(OSLMEMORYMAPPEDFILE* map);
 

@@ -7,6 +7,10 @@
 
 FOTOQUEL_BEGIN_DECLS
 
+/** The one size limit of the library, in pixels a side: every image, every picture that a session opens or a decoder
+ *  reads, and every render, screen and crop are 1 to this many pixels a side, so that a picture that opens can be
+ *  rendered at its own size. A larger picture in a file is refused with ZOLERR_BAD_SIZE, a larger size that a caller
+ *  passes with ZOLERR_BAD_ARGUMENT. */
 enum { ZOLIMAGE_MAX_SIDE = 16384 };
 
 /** In a single-plane mode, row y starts at byte y * scanline. In a multi-plane mode the planes follow one another

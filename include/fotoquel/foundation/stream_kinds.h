@@ -1,5 +1,5 @@
 /** @file
- *  The streams that the library provides: over a buffer, a file, a mapped file, and chunks fed one by one. */
+ *  The streams that the library provides: over a buffer, a file, a file read into memory, and chunks fed one by one. */
 #pragma once
 
 #include "fotoquel/foundation/file.h"
@@ -19,10 +19,11 @@ FOTOQUEL_API ZOLERROR qxstream_createFileStream(OSLFILE* file, uint32_t bufferSi
 FOTOQUEL_API ZOLERROR qxstream_createFileStreamEx(const char* path, int32_t flags, uint32_t bufferSize,
                                                   QXSTREAM** stream);
 
-/** A read-only stream over a mapping of the file. Its clones must be destroyed before it. */
+/** A read-only stream over the whole file, read into memory as oslmemorymappedfile_memoryMapFile reads it, so that
+ *  a later change of the file cannot reach it. Its clones must be destroyed before it. */
 FOTOQUEL_API ZOLERROR qxstream_createMemFileStream(const char* path, QXSTREAM** stream);
 
-/** A mapped stream or, when the file cannot be mapped, a buffered one. */
+/** A stream of the file read into memory or, when it cannot be read so, a buffered one. */
 FOTOQUEL_API ZOLERROR qxstream_createMemFileOrFileStream(const char* path, uint32_t bufferSize, QXSTREAM** stream);
 
 /** A read-only stream that cannot seek, and answers ZOLERR_NEED_MORE_DATA until it is fed. */

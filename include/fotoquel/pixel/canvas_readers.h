@@ -139,7 +139,8 @@ FOTOQUEL_API void Pixconv_axxx_gray_axxx(const uint8_t* source, const uint8_t* g
                                          const UTIL_SIZE* size);
 
 /** Draws a COLOR1 mask, reduced by `factor`, in its ARGB colour or, when `useArgb` is 0, its AYUV colour. Alpha is the
- *  share of set bits in each box; above 192 it is the colour's own. */
+ *  colour's own alpha times the share of set bits in each box, and the colour's own where the share is above 192 of
+ *  255: it grows with the share up to the colour's, never above. */
 FOTOQUEL_API void CopyFromCanvas_color1_alfa(const ZOLIMAGE* mask, uint8_t* dest, const UTIL_RECT* rect, int32_t factor,
                                              uint32_t useArgb);
 

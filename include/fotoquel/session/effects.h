@@ -20,7 +20,7 @@ enum {
   ORBA_EXPOSURE_GAIN = 2   /**< An S-curve that adds contrast as it brightens. */
 };
 
-/** From -1 to 1.5; 0 changes nothing. */
+/** From -1 to 1.5; 0 changes nothing. A tone curve of luma, which leaves chroma as it is, on every target. */
 FOTOQUEL_API ZOLERROR orba_beginExposure(ORBA_SESSION* session);
 FOTOQUEL_API ZOLERROR orba_setExposure(ORBA_SESSION* session, float exposure);
 FOTOQUEL_API ZOLERROR orba_setExposureMode(ORBA_SESSION* session, int32_t mode);
@@ -52,7 +52,7 @@ FOTOQUEL_API ZOLERROR orba_beginRotate(ORBA_SESSION* session);
 FOTOQUEL_API ZOLERROR orba_setRotate(ORBA_SESSION* session, ORBA_ROTATION rotation);
 FOTOQUEL_API ZOLERROR orba_endRotate(ORBA_SESSION* session);
 
-/** Crops, in one undo step, to sides of 8 to 16383. What lies outside the picture becomes background. */
+/** Crops, in one undo step, to sides of 8 to ORBA_MAX_OUTPUT_SIDE. What lies outside the picture becomes background. */
 FOTOQUEL_API ZOLERROR orba_doCrop(ORBA_SESSION* session, UTIL_RECT rect);
 
 /** Likewise, to sides from 10 and with transparent black outside the inscribed ellipse. A negative x or y counts as 0.

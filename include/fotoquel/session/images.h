@@ -6,7 +6,8 @@
 
 FOTOQUEL_BEGIN_DECLS
 
-/** See util_createImage. */
+/** See util_createImage. A buffer given must hold the pixels: ZOLERR_BAD_ARGUMENT when it is too small, and it
+ *  stays the caller's. */
 FOTOQUEL_API ZOLERROR orba_createImage(UTIL_BUFFER* buffer, int32_t width, int32_t height, uint32_t scanline,
                                        UTIL_COLORMODE mode, ZOLIMAGE** image);
 FOTOQUEL_API void orba_destroyImage(ZOLIMAGE* image);

@@ -12,7 +12,8 @@
 
 FOTOQUEL_BEGIN_DECLS
 
-enum { ORBA_MAX_OUTPUT_SIDE = 16383 };
+/** Renders, screens and crops are at most ZOLIMAGE_MAX_SIDE pixels a side, the size of the largest picture. */
+enum { ORBA_MAX_OUTPUT_SIDE = ZOLIMAGE_MAX_SIDE };
 
 typedef uint32_t ORBA_OUTPUTOPTION;
 
@@ -21,9 +22,17 @@ enum {
   ORBA_OUTPUT_STRETCH = 1 /**< Fills the output. */
 };
 
-/* As a JPEG of the given size; `format` must be ORBA_IMAGEFORMAT_JPEG. A failure leaves what was written so far.
+/* As a JPEG of the given size; `format` must be ORBA_IMAGEFORMAT_JPEG. Into a caller's file handle, buffer, stream or
+ * encoder, a failure or an abort leaves what was written so far.
  * Each gives ZOLERR_NOT_ALLOWED for the file or buffer that the session reads, and passes on the stream's errors. */
 
+/** Replaces the file at `path` whole or not at all. The JPEG is written into a new file beside it, under a hidden
+ *  name of its own, which takes the name `path` at the step that writes the end of the picture; until then a file
+ *  already there stays as it was, and a render that fails, is aborted or whose iterator is destroyed before its end
+ *  removes the new file. A symbolic link keeps leading to the file it names, which keeps its permissions. A path
+ *  that names no regular file, such as a device, is written in place. The new file is not synced to the disk.
+ *  @return ZOLERR_FILE_OPEN when the folder takes no new file or the name cannot be given to it, ZOLERR_FILE_WRITE
+ *  when the file cannot be written out. */
 FOTOQUEL_API ZOLERROR orba_renderToFile(ORBA_SESSION* session, const char* path, int32_t width, int32_t height,
                                         ORBA_OUTPUTOPTION option, ORBA_IMAGEFORMAT format, ZOLITERATOR** iterator);
 FOTOQUEL_API ZOLERROR orba_renderToFileHandle(ORBA_SESSION* session, OSLFILE* file, int32_t width, int32_t height,

@@ -29,10 +29,13 @@ typedef uint32_t ORBA_COLOR;
 #define ORBA_ARGB(a, r, g, b) ((ORBA_COLOR)(a) | (ORBA_COLOR)(r) << 8 | (ORBA_COLOR)(g) << 16 | (ORBA_COLOR)(b) << 24)
 
 /* Opening an encoded picture. Only its header is read.
- * Each gives ZOLERR_UNSUPPORTED_FORMAT for a format without a decoder or a side of 32768 and more, and the decoder's
- * code when the data is not of that format. */
+ * Each gives ZOLERR_BAD_SIZE for a picture of more than ZOLIMAGE_MAX_SIDE pixels a side (image.h),
+ * ZOLERR_UNSUPPORTED_FORMAT for a format without a decoder, and the decoder's code when the data is not of that
+ * format. */
 
-/** The file stays open until the session is destroyed.
+/** Reads the file through a buffered stream as the session renders, so the file stays open until the session is
+ *  destroyed. A file that another program cuts meanwhile makes the next render end early, with success and
+ *  ZOLERR_ENDED_EARLY from orba_getSourceRenderResult, never a crash; one that it rewrites may show the new bytes.
  *  @return ZOLERR_FILE_OPEN */
 FOTOQUEL_API ZOLERROR orba_newSessionWithFile(const char* path, ORBA_IMAGEFORMAT format, ORBA_SESSION** session);
 
@@ -48,7 +51,7 @@ FOTOQUEL_API ZOLERROR orba_createSessionFromDecoder(QXDECODER* decoder, ORBA_SES
 FOTOQUEL_API ZOLERROR orba_newSessionWithRaw(const ZOLIMAGE* image, ORBA_SESSION** session);
 FOTOQUEL_API ZOLERROR orba_newSessionWithBitmap(const QXBITMAP* bitmap, ORBA_SESSION** session);
 
-/** An opaque picture of one colour. */
+/** An opaque picture of one colour, of 1 to ZOLIMAGE_MAX_SIDE pixels a side; bitmaps too must keep to that. */
 FOTOQUEL_API ZOLERROR orba_newSessionWithColor(ORBA_COLOR color, int32_t width, int32_t height, ORBA_SESSION** session);
 
 /** Aborts a render under way. The session's iterators and screens can then only be destroyed. */

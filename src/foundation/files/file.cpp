@@ -7,6 +7,7 @@
 
 #include "foundation/cpp_helpers/owned.h"
 #include "foundation/files/file_identity.h"
+#include "foundation/files/replacement.h"
 
 using namespace fotoquel;
 
@@ -62,6 +63,25 @@ ZOLERROR oslfile_open(const char* path, int32_t flags, OSLFILE** file) {
   if (opened->stream == nullptr) return ZOLERR_FILE_OPEN;
   *file = opened.release();
   return ZOLERR_OK;
+}
+
+ZOLERROR fotoquel::adoptFile(std::FILE* stream, const char* path, int32_t flags, OSLFILE** file) {
+  Owned<OSLFILE> adopted = allocate<OSLFILE>();
+  if (!adopted || ZOL_FAILED(adopted->path.allocate(std::strlen(path) + 1))) {
+    std::fclose(stream);
+    return ZOLERR_NO_MEMORY;
+  }
+  std::copy_n(path, adopted->path.size(), adopted->path.data());
+  adopted->flags = flags;
+  adopted->stream = stream;
+  *file = adopted.release();
+  return ZOLERR_OK;
+}
+
+ZOLERROR fotoquel::closeFile(OSLFILE* file) {
+  const bool written = std::fclose(file->stream) == 0;
+  destroy(file);
+  return written ? ZOLERR_OK : ZOLERR_FILE_WRITE;
 }
 
 ZOLERROR oslfile_clone(const OSLFILE* file, OSLFILE** clone) {

@@ -52,6 +52,8 @@ ToneCurve brighteningCurve(float gain) {
     midpoint = static_cast<uint32_t>(static_cast<float>(midpoint) * ((kMaxGain - gain) / kExcessRange));
 
   return tabulate([=](int level) {
+    // At no gain the curve is the identity, which the fixed-point gain would miss by one at four levels.
+    if (gain == 0) return level;
     return clampToFraction(
                zolmath_ixGain(level << 8, static_cast<ZOLFIXED>(steepness), static_cast<ZOLFIXED>(midpoint))) >>
            8;
@@ -83,6 +85,7 @@ ToneCurve darkeningCurve(float loss) {
 IPLFilter* IPLFExposure_Construct(void) {
   return constructFilter<Exposure>({.name = "Exposure",
                                     .typeId = IPLFEXPOSURE_TYPEID,
+                                    .modeMask = UTIL_COLORMODE_AYUV4444,
                                     .slots = {.Destruct = IPLFExposure_Destruct,
                                               .SetParams = IPLFExposure_SetParams,
                                               .OnPreRender = IPLFExposure_OnPreRender,
@@ -109,11 +112,13 @@ ZOLERROR IPLFExposure_OnPreRender(IPLFilter* filter, IPL_PINRECORD*, IPL_PINRECO
   return ZOLERR_OK;
 }
 
+// The curve maps luma alone, on every target. Mapping R, G and B instead, where a render works in ARGB, gave a screen
+// or a raw image another picture than the JPEG saved from it (where renders work in AYUV): up to 6 levels apart on
+// average and 162 in single pixels, with other saturation. Luma is the rule of the brightness and local boost effects
+// too, keeps the colours' saturation as the exposure changes, and is the form in which JPEG sources arrive.
 ZOLERROR IPLFExposure_OnRenderResponse(IPLFilter* filter, IPL_PINRECORD* out, IPL_PINRECORD* in) {
   const ToneCurve& curve = filterAs<Exposure>(filter).curve;
-  if (filter->workingMode == UTIL_COLORMODE_ARGB8888) {
-    for (Argb& pixel : pixelsOf<Argb>(*in)) pixel = {pixel.a, curve[pixel.r], curve[pixel.g], curve[pixel.b]};
-  } else if (filter->workingMode == UTIL_COLORMODE_AYUV4444) {
+  if (filter->workingMode == UTIL_COLORMODE_AYUV4444) {
     for (Ayuv& pixel : pixelsOf<Ayuv>(*in)) pixel.y = curve[pixel.y];
   }
   return passBlockOn(out, in);

@@ -153,7 +153,9 @@ ZOLERROR RenderJob::renderBlock() {
   if (result == IPL_RENDER_MORE) return ZOLERR_OK;
   if (ZOL_FAILED(result)) return end(result);
   _onSessionRender(*session_);
-  return end(ZOLERR_FINISHED);
+  const ZOLERROR finished = end(ZOLERR_FINISHED);
+  const ZOLERROR saved = output_.finish();
+  return ZOL_FAILED(saved) ? outcome_ = saved : finished;
 }
 
 ZOLERROR RenderJob::decodeBand() {
@@ -179,6 +181,7 @@ void RenderJob::abort() {
   if (UTIL_BUFFER* buffer = std::exchange(output_.buffer, nullptr)) qxstream_tell(output_.stream.get(), &buffer->size);
   output_.encoder.reset();
   output_.stream.reset();
+  output_.file.discard();
 }
 
 IPLFADJUST_PARAMS placement(const ORBA_SESSION& session, ORBA_OUTPUTOPTION option) {

@@ -2,15 +2,26 @@
 #pragma once
 
 #include "fotoquel/session/render.h"
+#include "foundation/files/replacement.h"
 #include "session/session.h"
 
 namespace fotoquel {
 
-/// What a JPEG render made for itself. It lasts until the render is aborted or its iterator destroyed.
+/// What a JPEG render made for itself. It lasts until the render is aborted or its iterator destroyed, but a file
+/// that replaces another is closed and given its name as soon as the render has written all of it.
 struct EncodedOutput {
+  FileReplacement file;  ///< Outlives the stream over it.
   OwnedStream stream;
   OwnedEncoder encoder;
   UTIL_BUFFER* buffer = nullptr;  ///< The caller's, to be told how much was written.
+
+  /// Once the encoder has written the end of the picture.
+  ZOLERROR finish() {
+    if (file.file() == nullptr) return ZOLERR_OK;
+    encoder.reset();
+    stream.reset();
+    return file.commit();
+  }
 };
 
 /// A sequential decoder that writes the source straight into the target, past the graph.

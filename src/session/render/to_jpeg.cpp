@@ -96,10 +96,11 @@ ZOLERROR orba_renderToFile(ORBA_SESSION* session, const char* path, int32_t widt
                            ORBA_OUTPUTOPTION option, ORBA_IMAGEFORMAT format, ZOLITERATOR** iterator) {
   const JpegRequest request{session, {width, height}, option, format, iterator};
   ZOL_TRY(request.check(path));
-  // Opening would truncate the picture that is still to be read.
+  // The picture is still to be read, and may be read from the file as the render goes.
   if (identityOf(path).isSameFileAs(session->input.file)) return ZOLERR_NOT_ALLOWED;
   EncodedOutput output;
-  ZOL_TRY(qxstream_createFileStreamEx(path, OSLFILE_WRITE, kFileBufferSize, output.stream.receive()));
+  ZOL_TRY(output.file.begin(path));
+  ZOL_TRY(qxstream_createFileStream(output.file.file(), kFileBufferSize, output.stream.receive()));
   return renderToStream(request, output.stream.get(), output);
 }
 

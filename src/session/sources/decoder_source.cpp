@@ -48,6 +48,9 @@ ZOLERROR qxsessionsourcedecoder_create(QXDECODER* decoder, QXSESSIONSOURCE** sou
     if (decoder == nullptr) return ZOLERR_BAD_ARGUMENT;
     self.decoder = decoder;
     ZOL_TRY(qxdecoder_parseHeader(decoder, nullptr, nullptr));
+    UTIL_SIZE size;
+    ZOL_TRY(qxdecoder_getImageSize(decoder, &size));
+    if (!util_isValidImageDims(size.width, size.height)) return ZOLERR_BAD_SIZE;
     ZOL_TRY(qxdecoder_getRegionDec(decoder, self.regions.receive()));
 
     void* property = nullptr;

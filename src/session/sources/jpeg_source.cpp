@@ -130,6 +130,7 @@ ZOLERROR qxsessionsourcevoskel_create(QXSTREAM* stream, QXSESSIONSOURCE** source
     self.stream = stream;
     ZOL_TRY(qxstream_tell(stream, &self.startPosition));
     ZOL_TRY(voskel_createDecoder(stream, nullptr, 1, self.decoder.receive()));
+    if (!util_isValidImageDims(self.header()->width, self.header()->height)) return ZOLERR_BAD_SIZE;
     self.property = {sessionSourceVoskelPropertyInterface, &self};
     self.prefetch = {[](void* context, int flag) { return qxsessionsourcevoskel_setPrefetch(jpegIn(context), flag); },
                      &self};
