@@ -260,26 +260,29 @@ TEST(Capture, APostviewOverAnExposureOrOfAnOddSizeCostsThePictureNothing) {
   EXPECT_GE(keptPictures, 4u);
 }
 
+/// The requests of a capture over `bracket`: its three exposures, the postview and the full picture.
+void fillCaptureRequests(const Bracket& bracket, int width, int height, android::hdr_data_type (&requests)[5]) {
+  for (int i = 0; i < 3; ++i) {
+    const Frame& frame = bracket.frames[i];
+    requests[i] = {.mode = android::HDR_MODE_ADD_EXPOSURE,
+                   .pictureWidth = frame.width,
+                   .pictureHeight = frame.height,
+                   .vuOffset = frame.vuOffset()};
+  }
+  requests[3] = {.mode = android::HDR_MODE_POSTVIEW,
+                 .outWidth = -1,
+                 .outHeight = -1,
+                 .postviewWidth = kPostviewWidth,
+                 .postviewHeight = kPostviewHeight,
+                 .pictureWidth = width,
+                 .pictureHeight = height};
+  requests[4] = requests[3];
+  requests[4].mode = android::HDR_MODE_FULL_PICTURE;
+}
+
 /// The five requests of a capture over a bracket, one at a time, and what they write.
 struct CaptureSteps {
-  CaptureSteps() {
-    for (int i = 0; i < 3; ++i) {
-      const Frame& frame = bracket.frames[i];
-      requests[i] = {.mode = android::HDR_MODE_ADD_EXPOSURE,
-                     .pictureWidth = frame.width,
-                     .pictureHeight = frame.height,
-                     .vuOffset = frame.vuOffset()};
-    }
-    requests[3] = {.mode = android::HDR_MODE_POSTVIEW,
-                   .outWidth = -1,
-                   .outHeight = -1,
-                   .postviewWidth = kPostviewWidth,
-                   .postviewHeight = kPostviewHeight,
-                   .pictureWidth = kWidth,
-                   .pictureHeight = kHeight};
-    requests[4] = requests[3];
-    requests[4].mode = android::HDR_MODE_FULL_PICTURE;
-  }
+  CaptureSteps() { fillCaptureRequests(bracket, kWidth, kHeight, requests); }
 
   void run(android::Fotoquel& fotoquel, int step) {
     uint8_t* const buffers[5] = {bracket.frames[0].data(), bracket.frames[1].data(), bracket.frames[2].data(),
@@ -664,22 +667,7 @@ TEST(Capture, AnAllocationThatFailsEndsCleanlyAndTheSameCaptureThenSucceeds) {
       android::Fotoquel fotoquel;
       Bracket bracket = captured;
       android::hdr_data_type requests[5];
-      for (int i = 0; i < 3; ++i) {
-        Frame& frame = bracket.frames[i];
-        requests[i] = {.mode = android::HDR_MODE_ADD_EXPOSURE,
-                       .pictureWidth = frame.width,
-                       .pictureHeight = frame.height,
-                       .vuOffset = frame.vuOffset()};
-      }
-      requests[3] = {.mode = android::HDR_MODE_POSTVIEW,
-                     .outWidth = -1,
-                     .outHeight = -1,
-                     .postviewWidth = kPostviewWidth,
-                     .postviewHeight = kPostviewHeight,
-                     .pictureWidth = kSmallWidth,
-                     .pictureHeight = kSmallHeight};
-      requests[4] = requests[3];
-      requests[4].mode = android::HDR_MODE_FULL_PICTURE;
+      fillCaptureRequests(bracket, kSmallWidth, kSmallHeight, requests);
       Result result{Bytes(fresh.postview.size()), Bytes(fresh.picture.size())};
       uint8_t* const buffers[5] = {bracket.frames[0].data(), bracket.frames[1].data(), bracket.frames[2].data(),
                                    result.postview.data(), result.picture.data()};
