@@ -40,24 +40,29 @@ TEST(SequentialJpeg, AgreesWithLibjpeg) {
   }
 }
 
+/// Holds the luma of `file` at 1/4 and 1/8 to their definitions: at 1/8 a block's DC, at 1/4 its DC and first AC
+/// terms, from the coefficients that libjpeg reads.
+void expectReducedScalesFollowTheirDefinitions(const Bytes& file, bool progressive) {
+  const PeerCoefficients luma = readCoefficientsWithLibjpeg(file).at(0);
+  const Picture quarter = sequentialPicture(file, 4);
+  const Picture eighth = sequentialPicture(file, 8);
+  ASSERT_EQ(eighth.width, (quarter.width + 1) / 2);
+  for (int y = 0; y < quarter.height; ++y) {
+    for (int x = 0; x < quarter.width; ++x) {
+      const auto term = [&](int i) { return luma.blocks[y / 2 * luma.blocksPerRow + x / 2][i] * luma.quantization[i]; };
+      const int across = x % 2 == 0 ? 1 : -1;
+      const int down = y % 2 == 0 ? 1 : -1;
+      const int detail = across * term(1) + down * term(8) + (progressive ? across * down * term(9) : 0);
+      ASSERT_EQ(quarter.at(x, y, kLuma), clampToByte((term(0) + 1028 + detail) >> 3)) << x << ", " << y;
+      ASSERT_EQ(eighth.at(x / 2, y / 2, kLuma), clampToByte((term(0) + 1028) >> 3)) << x << ", " << y;
+    }
+  }
+}
+
 TEST(SequentialJpeg, ReducedScalesFollowTheirDefinitions) {
   for (const bool progressive : {false, true}) {
     const Bytes file = encodeWithLibjpeg(scene(96, 80), {ORBA_COLORSPACING_YUV420, 70, 0, progressive});
-    const PeerCoefficients luma = readCoefficientsWithLibjpeg(file).at(0);
-    const Picture quarter = sequentialPicture(file, 4);
-    const Picture eighth = sequentialPicture(file, 8);
-    for (int y = 0; y < quarter.height; ++y) {
-      for (int x = 0; x < quarter.width; ++x) {
-        const auto term = [&](int i) {
-          return luma.blocks[y / 2 * luma.blocksPerRow + x / 2][i] * luma.quantization[i];
-        };
-        const int across = x % 2 == 0 ? 1 : -1;
-        const int down = y % 2 == 0 ? 1 : -1;
-        const int detail = across * term(1) + down * term(8) + (progressive ? across * down * term(9) : 0);
-        ASSERT_EQ(quarter.at(x, y, kLuma), clampToByte((term(0) + 1028 + detail) >> 3));
-        ASSERT_EQ(eighth.at(x / 2, y / 2, kLuma), clampToByte((term(0) + 1028) >> 3));
-      }
-    }
+    expectReducedScalesFollowTheirDefinitions(file, progressive);
     EXPECT_GT(psnr(sequentialPicture(file, 2).channel(kLuma).bytes,
                    decodeWithLibjpeg(file, UTIL_COLORMODE_AYUV4444, 2).picture.channel(kLuma).bytes),
               35);
@@ -70,23 +75,8 @@ TEST(SequentialJpeg, ReducedScalesOfPicturesSmallerThanABlockFollowTheirDefiniti
     for (const bool progressive : {false, true}) {
       SCOPED_TRACE(testing::Message() << side << " x " << side << (progressive ? ", progressive" : ""));
       const Bytes file = encodeWithLibjpeg(noise(side, side), {ORBA_COLORSPACING_YUV400, 90, 0, progressive});
-      const PeerCoefficients luma = readCoefficientsWithLibjpeg(file).at(0);
-      const Picture quarter = sequentialPicture(file, 4);
-      const Picture eighth = sequentialPicture(file, 8);
-      ASSERT_EQ(quarter.width, (side + 3) / 4);
-      ASSERT_EQ(eighth.width, (side + 7) / 8);
-      for (int y = 0; y < quarter.height; ++y) {
-        for (int x = 0; x < quarter.width; ++x) {
-          const auto term = [&](int i) {
-            return luma.blocks[y / 2 * luma.blocksPerRow + x / 2][i] * luma.quantization[i];
-          };
-          const int across = x % 2 == 0 ? 1 : -1;
-          const int down = y % 2 == 0 ? 1 : -1;
-          const int detail = across * term(1) + down * term(8) + (progressive ? across * down * term(9) : 0);
-          EXPECT_EQ(quarter.at(x, y, kLuma), clampToByte((term(0) + 1028 + detail) >> 3)) << x << ", " << y;
-          EXPECT_EQ(eighth.at(x / 2, y / 2, kLuma), clampToByte((term(0) + 1028) >> 3)) << x << ", " << y;
-        }
-      }
+      ASSERT_EQ(sequentialPicture(file, 4).width, (side + 3) / 4);
+      expectReducedScalesFollowTheirDefinitions(file, progressive);
     }
   }
 }
