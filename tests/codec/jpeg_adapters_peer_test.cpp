@@ -1,4 +1,6 @@
 // JPEG behind the codec objects, against the JPEG layer's own interface and libjpeg.
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "fotoquel/fotoquel.h"
@@ -13,8 +15,9 @@ constexpr int kWidth = 75, kHeight = 53;
 
 /// An image over pixels that stay the caller's.
 struct ImageView {
-  ImageView(Bytes& bytes, uint32_t scanline, UTIL_COLORMODE mode)
-      : buffer{static_cast<uint32_t>(bytes.size()), bytes.data()}, image{&buffer, kWidth, kHeight, scanline, mode} {}
+  ImageView(Picture& picture, UTIL_COLORMODE mode)
+      : buffer{static_cast<uint32_t>(picture.bytes.size()), picture.bytes.data()},
+        image{&buffer, picture.width, picture.height, static_cast<uint32_t>(picture.scanline()), mode} {}
 
   UTIL_BUFFER buffer;
   ZOLIMAGE image;
@@ -32,7 +35,7 @@ Picture directRegion(const Bytes& file, const UTIL_RECT& rect, uint32_t scale, U
 }
 
 ZOLERROR decodeSequentially(QXDECODER* decoder, Picture& picture) {
-  ImageView view(picture.bytes, picture.scanline(), UTIL_COLORMODE_AYUV4444);
+  ImageView view(picture, UTIL_COLORMODE_AYUV4444);
   OwnedSequentialDecoder sequential;
   ZOL_TRY(qxdecoder_getSeqDec(decoder, &view.image, sequential.receive()));
   EXPECT_EQ(qxseqdec_decode(sequential.get(), nullptr), ZOLERR_WRONG_STATE);
@@ -104,6 +107,37 @@ TEST_P(JpegAdapters, SurviveEveryFailedAllocation) {
   });
 }
 
+/// The scale at which a sequential decoder into a target of `target` pixels a side decodes a picture of `source`:
+/// the largest power of two, up to twice the whole ratio of the sides, whose floor or ceiling of the source is the
+/// target.
+uint32_t scaleIntoTarget(int source, int target) {
+  const auto ratio = static_cast<unsigned>(std::max(source / target, 1));
+  int chosen = 1;
+  for (int scale = 1; scale <= 2 * static_cast<int>(std::bit_floor(ratio)); scale *= 2) {
+    if (source / scale == target || (source + scale - 1) / scale == target) chosen = scale;
+  }
+  return static_cast<uint32_t>(chosen);
+}
+
+// A target of a picture smaller than a block is the size of that picture at several scales: 1 pixel is 2 x 2 at 1/2,
+// 1/4 and 1/8, 4 x 4 at 1/4 and 1/8. The size names one of them, and the target shows the picture at that scale, as
+// the random-access road draws it.
+TEST(JpegDecoderAdapter, SequentialIntoATargetDrawsTheScaleThatItsSizeNames) {
+  for (const int side : {1, 2, 3, 4, 5, 7}) {
+    const Bytes file = encodeWithLibjpeg(scene(side, side), {ORBA_COLORSPACING_YUV420, 90});
+    Decoding decoding(ORBA_IMAGEFORMAT_JPEG, file);
+    ASSERT_OK(decoding.open());
+    for (const uint32_t shown : {2, 4, 8}) {
+      const int target = (side + static_cast<int>(shown) - 1) / static_cast<int>(shown);
+      const uint32_t scale = scaleIntoTarget(side, target);
+      SCOPED_TRACE(testing::Message() << side << " x " << side << " into " << target << ": 1/" << scale);
+      Picture picture = untouchedPicture(target, target);
+      ASSERT_OK(decodeSequentially(decoding.decoder.get(), picture));
+      EXPECT_EQ(picture, decoding.whole(scale, UTIL_COLORMODE_AYUV4444));
+    }
+  }
+}
+
 TEST(JpegDecoderAdapter, PropertiesAndFailure) {
   const Bytes file = encodeWithLibjpeg(scene(16, 16));
   for (const ORBA_IMAGEFORMAT format : {ORBA_IMAGEFORMAT_JPEG, ORBA_IMAGEFORMAT_JPS}) {
@@ -151,7 +185,7 @@ TEST(JpegEncoderAdapter, WritesWhatTheEncoderDoes) {
   Picture picture = scene(kWidth, kHeight);
   for (const UTIL_COLORMODE mode :
        {UTIL_COLORMODE_ARGB8888, UTIL_COLORMODE_AYUV4444, UTIL_COLORMODE_YUV422P, UTIL_COLORMODE_YUV420P}) {
-    const ImageView view(picture.bytes, picture.scanline(), mode);
+    const ImageView view(picture, mode);
     const Output output;
     OwnedEncoder encoder;
     ASSERT_OK(qxvoskel_createEncoder(output.stream(), encoder.receive()));
