@@ -499,6 +499,13 @@ TEST(Tiff, DirectoriesAndStrips) {
         file({{kCompression, {32773}}, {kByteCounts, {4}}}, {0xFF, 7, 0xFF, 9}),
         ZOLERR_OK,
         {7, 7, 9, 9}},
+       // So more strips than that make one, the first, as ImageMagick reads them: whole when the rows follow each
+       // other, the rest black and a failure when the first strip's runs end early.
+       {"strips without rows", file({{kOffsets, {8, 10}}, {kByteCounts, {2, 2}}}), ZOLERR_OK, {1, 2, 3, 4}},
+       {"runs in strips without rows",
+        file({{kCompression, {32773}}, {kOffsets, {8, 11}}, {kByteCounts, {3, 3}}}, {1, 1, 2, 1, 3, 4}),
+        ZOLERR_ENDED_EARLY,
+        {1, 2, 0, 0}},
        {"no bits",
         file({{kBits, {}}, {kByteCounts, {2}}, {kRowsPerStrip, {2}}}, {0x80, 0x40}),
         ZOLERR_OK,
