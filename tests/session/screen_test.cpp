@@ -274,10 +274,10 @@ TEST(Screen, PaddingStaysAndTheLastRowNeedsNone) {
 
 // The preview applies the effect to the view that a full render would draw without it. Its pixels are those of the
 // full render, at every turn, zoom, size, screen mode and kind of source; only the rounding differs, as the effect
-// sees them after scaling. The scaling rounds each of its two passes to a level, after the effect in a full render
-// and before it in the preview, where the effect's slope below 1 shrinks that error; the effect's table rounds down
-// in both. Together they stay below 3 levels of Y, Cb and Cr, so the difference is at most 2, which R, G and B turn
-// into up to 6: 2 of Y, 1.77 times 2 of Cb and the rounding of each (docs/limits.md).
+// sees them after scaling. The scaling rounds each of its passes (two at most) to a level, after the effect in a full
+// render and before it in the preview, where the effect's slope below 1 shrinks that error; the effect's table rounds
+// down in both. Together they stay below 3 levels of Y, Cb and Cr, so the difference is at most 2, which R, G and B
+// turn into up to 6: 2 of Y, 1.77 times 2 of Cb and the rounding of each (docs/limits.md).
 TEST(Preview, ShowsWhatTheFullGraphWouldWithoutReadingTheSourceAgain) {
   struct Mode {
     UTIL_COLORMODE mode;
