@@ -82,7 +82,8 @@ Bytes TiffFile::bytes() const {
     field.resize(4);
     directory = join({directory, little(2, {tag, 3}), little(4, {static_cast<uint32_t>(values.size())}), field});
   }
-  return join({{'I', 'I', 42, 0}, little(4, {8 + lengthOf(body)}), body, directory});
+  // The last directory links to none.
+  return join({{'I', 'I', 42, 0}, little(4, {8 + lengthOf(body)}), body, directory, little(4, {0})});
 }
 
 Bytes gifFile(UTIL_SIZE screen, const std::vector<GifFrame>& frames) {

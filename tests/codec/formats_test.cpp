@@ -480,10 +480,19 @@ TEST(Tiff, DirectoriesAndStrips) {
         file({{kOffsets, {10, 8}}, {kByteCounts, {2, 99}}, {kRowsPerStrip, {1}}}),
         ZOLERR_OK,
         {3, 4, 1, 2}},
-       {"short strip, white is zero",
+       // A strip holds its rows whatever its count says, as libtiff reads it.
+       {"short count, white is zero",
         file({{kPhotometric, {0}}, {kByteCounts, {3}}, {kRowsPerStrip, {2}}}),
+        ZOLERR_OK,
+        {254, 253, 252, 251}},
+       {"count beyond the strip's rows",
+        file({{kOffsets, {8, 11}}, {kByteCounts, {3, 2}}, {kRowsPerStrip, {1}}}, {1, 2, 9, 3, 4}),
+        ZOLERR_OK,
+        {1, 2, 3, 4}},
+       {"strip beyond the file",
+        file({{kOffsets, {8, 5000}}, {kByteCounts, {2, 2}}, {kRowsPerStrip, {1}}}),
         ZOLERR_ENDED_EARLY,
-        {254, 253, 252, 255}},
+        {1, 2, 0, 0}},
        {"short palette", file({{kPhotometric, {3}}, {kColorMap, {0, 0x4500, 0, 0, 0, 0}}}), ZOLERR_OK, {0x45, 0, 0, 0}},
        {"runs", packed({0x80, 0, 7, 0xF0, 0xAA}), ZOLERR_OK, {7, 0xAA, 0xAA, 0xAA}},
        {"run past its strip", packed({0xFF, 5, 1, 6}), ZOLERR_ENDED_EARLY, {5, 5, 0, 0}},
@@ -514,7 +523,7 @@ TEST(Tiff, DirectoriesAndStrips) {
         ZOLERR_UNSUPPORTED_FORMAT},
        {"explicit rows of 0", file({{kByteCounts, {4}}, {kRowsPerStrip, {0}}}), ZOLERR_CORRUPT_DATA},
        {"no palette", file({{kPhotometric, {3}}}), ZOLERR_CORRUPT_DATA},
-       {"cut directory", shortened(file({}), 1), ZOLERR_CORRUPT_DATA}});
+       {"cut directory", shortened(file({}), 5), ZOLERR_CORRUPT_DATA}});
 }
 
 /// A file whose header gives `size`, with black pixels when `whole`, or else with a few bytes of them.

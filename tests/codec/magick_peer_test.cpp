@@ -77,6 +77,25 @@ TEST(AgainstMagick, TiffsOfKindsThatTheLibraryLacksAreUnsupported) {
   }
 }
 
+TEST(AgainstMagick, TiffStripsHoldTheirRowsWhateverTheirCounts) {
+  // Three strips of two rows of 3 grey samples, each followed by two bytes that are not the picture's.
+  constexpr int kStrips = 3, kStripBytes = 6, kGap = 2;
+  Bytes data;
+  for (int i = 0; i < kStrips * (kStripBytes + kGap); ++i)
+    data.push_back(i % (kStripBytes + kGap) < kStripBytes ? i : 0xEE);
+  const std::vector<uint32_t> offsets = {8, 8 + kStripBytes + kGap, 8 + 2 * (kStripBytes + kGap)};
+  for (const std::vector<uint32_t>& counts : std::vector<std::vector<uint32_t>>{
+           {6, 6, 6}, {8, 8, 8}, {6, 8, 6}, {8, 6, 6}, {6, 4, 6}, {6, 6, 2}, {1, 1, 1}}) {
+    SCOPED_TRACE(testing::PrintToString(counts));
+    const TempFile file(
+        TiffFile{{{256, {3}}, {257, {6}}, {258, {8}}, {262, {1}}, {273, offsets}, {278, {2}}, {279, counts}}, data}
+            .bytes());
+    const Outcome outcome = decodeFile(ORBA_IMAGEFORMAT_TIFF, file.read());
+    EXPECT_OK(outcome.result);
+    expectNear(outcome.picture, readWithMagick(std::string("tiff:") + file.path()));
+  }
+}
+
 TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
   const TempFile file(encodeWithMagick(scene(90, 60), "gif",
                                        "'(' +clone -region 30x20+7+9 -negate +region ')' "

@@ -58,12 +58,15 @@ class StripReader {
   ZOLERROR readStrips(ZOLTIFF_DECODER& decoder) {
     const ZOLTIFF_HEADER& header = *decoder.header;
     const bool packed = header.compression == kPackBits;
+    // A strip holds its rows whatever its byte count says. Uncompressed ones are read from their offsets for as long
+    // as the rows take, as libtiff reads them: a count that falls short takes the bytes behind it all the same, and
+    // one that reaches beyond leaves the rest unread, so that no strip moves the next.
+    const uint64_t stripBytes = sizeProduct(header.rowsPerStrip, header.rowBytes());
     while (start_ < decoder.image.size()) {
       if (strip_ == header.stripOffsets.size()) return ZOLERR_ENDED_EARLY;
       const uint32_t byteCount = header.stripByteCounts[strip_];
-      const uint64_t length = packed ? sizeProduct(header.rowsPerStrip, header.rowBytes()) : byteCount;
       const std::span output =
-          decoder.image.span().subspan(start_, std::min(saturate<size_t>(length), decoder.image.size() - start_));
+          decoder.image.span().subspan(start_, std::min(saturate<size_t>(stripBytes), decoder.image.size() - start_));
       ZOL_TRY(reader_.at(decoder.stream, header.stripOffsets[strip_], [&] {
         return packed ? unpackStrip(decoder.stream, byteCount, output) : readInto(decoder.stream, output, filled_);
       }));
