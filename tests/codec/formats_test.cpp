@@ -416,6 +416,34 @@ TEST(Bmp, StreamingClipsToThePictureAndSurvivesACut) {
   EXPECT_EQ(pixels, join({{255, 2, 0, 0, 255, 1, 0, 0}, Bytes(4, kUntouched)}));
 }
 
+TEST(Bmp, AStreamedRegionThatFailsLeavesNoMarkOnTheNext) {
+  const BmpFile bmp{{3, 4}, 24, Random().bytes(12 * 4)};
+  for (const bool cut : {false, true}) {
+    const Bytes file = cut ? shortened(bmp.bytes(), 14) : bmp.bytes();
+    Decoding prefetched(ORBA_IMAGEFORMAT_BMP, file);
+    ASSERT_OK(prefetched.open());
+    for (size_t nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << (cut ? "cut, " : "") << "allocation " << nth);
+      Decoding streamed(ORBA_IMAGEFORMAT_BMP, file);
+      ASSERT_OK(streamed.parse());
+      setPrefetch(streamed, 0);
+      ASSERT_OK(streamed.prepare());
+      Picture picture{3, 4};
+      QXBITMAP target = picture.view(UTIL_COLORMODE_ARGB8888);
+      const UTIL_RECT all{0, 0, 3, 4};
+      ZOLERROR failed = ZOLERR_OK;
+      if (!withFailingAllocation(nth,
+                                 [&] { failed = qxregiondec_decodeRegion(streamed.regions.get(), &all, 1, &target); }))
+        break;
+      EXPECT_EQ(failed, ZOLERR_NO_MEMORY);
+      // What a render asks before its first region.
+      EXPECT_OK(streamed.decodeResult());
+      EXPECT_EQ(streamed.whole(), prefetched.whole());
+      EXPECT_EQ(streamed.decodeResult(), cut ? ZOLERR_ENDED_EARLY : ZOLERR_OK);
+    }
+  }
+}
+
 TEST(Wbmp, Headers) {
   // A side is a multi-byte integer of seven bits a byte, the highest first, each byte but the last with its top bit
   // set: 129 is 0x81 0x01, 16384 is 0x81 0x80 0x00, 20000 is 0x81 0x9C 0x20 and 65535 is 0x83 0xFF 0x7F.

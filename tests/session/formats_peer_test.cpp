@@ -150,7 +150,7 @@ TEST(SessionFormats, PixelsWithAlphaBlendOverTheBackground) {
 }
 
 // The first render prepares the source: an index for a JPEG, the decoded picture for the others. A failed allocation
-// there fails that render only; the same render then succeeds.
+// there fails that render only; the same render then succeeds, and the source has no complaint left over.
 TEST(SessionFormats, ARenderAfterAFailedAllocationSucceeds) {
   const Picture picture = scene(45, 31);
   const struct {
@@ -171,6 +171,7 @@ TEST(SessionFormats, ARenderAfterAFailedAllocationSucceeds) {
       if (!injected) break;
       EXPECT_TRUE(failed == ZOLERR_NO_MEMORY || failed == ZOLERR_OK) << failed;
       EXPECT_TRUE(jpegOf(session) == expected);
+      EXPECT_OK(orba_getSourceRenderResult(session));
       if (::testing::Test::HasFailure()) break;
     }
   }

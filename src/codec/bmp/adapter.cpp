@@ -43,8 +43,9 @@ struct BmpAdapter : StillAdapter {
     UTIL_RECT inFile = rect;
     if (!bmp->topDown) inFile.y = reducedSide(bmp->size.height, scale) - rect.height - rect.y;
     const ZOLERROR result = bmp::streamRegion(crt.get(), *bmp, inFile, scale, target);
-    // A region that lies before the cut does not make the picture whole.
-    if (result != ZOLERR_OK || decodeResult != ZOLERR_ENDED_EARLY) decodeResult = result;
+    // A region that lies before the cut does not make the picture whole, and one that failed, which its caller
+    // learns, tells nothing of the picture: the next region may well succeed.
+    if (isUsable(result) && decodeResult != ZOLERR_ENDED_EARLY) decodeResult = result;
     return isUsable(result) ? ZOLERR_OK : result;
   }
 };
