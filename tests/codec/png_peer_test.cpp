@@ -112,6 +112,38 @@ TEST(PngAgainstLibpng, Corpus) {
   }
 }
 
+TEST(PngAgainstLibpng, TransparencyCountsOnlyWhereTheFormatAllowsIt) {
+  const Bytes palette = pngChunk("PLTE", {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const auto trns = [](const Bytes& data) { return pngChunk("tRNS", data); };
+  const auto file = [](uint8_t colorType, const Bytes& tables, const Bytes& samples) {
+    const uint8_t channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+    Bytes row{0};
+    for (int x = 0; x < 3; ++x) row.insert(row.end(), channels, samples[x]);
+    return join({pngStart({3, 1}, 8, colorType), tables, pngChunk("IDAT", compress(row)), pngChunk("IEND", {})});
+  };
+  const struct {
+    const char* what;
+    Bytes file;
+  } kCases[] = {
+      {"palette, fewer entries", file(3, join({palette, trns({10, 20})}), {0, 1, 2})},
+      {"palette, as many", file(3, join({palette, trns({10, 20, 30})}), {0, 1, 2})},
+      {"palette, more", file(3, join({palette, trns({10, 20, 30, 40})}), {0, 1, 2})},
+      {"palette, before it", file(3, join({trns({10, 20}), palette}), {0, 1, 2})},
+      {"palette, twice", file(3, join({palette, trns({10, 20}), trns({50, 60, 70})}), {0, 1, 2})},
+      {"palette, empty", file(3, join({palette, trns({})}), {0, 1, 2})},
+      {"grey", file(0, trns({0, 5}), {5, 6, 7})},
+      {"grey, too long", file(0, trns({0, 5, 0, 6}), {5, 6, 7})},
+      {"grey, twice", file(0, join({trns({0, 5}), trns({0, 6})}), {5, 6, 7})},
+      {"colour", file(2, trns({0, 6, 0, 6, 0, 6}), {5, 6, 7})},
+      {"colour, too long", file(2, trns({0, 6, 0, 6, 0, 6, 0, 0}), {5, 6, 7})},
+      {"grey and alpha", file(4, trns({0, 5}), {5, 6, 7})},
+      {"colour and alpha", file(6, trns({0, 5, 0, 5, 0, 5}), {5, 6, 7})},
+  };
+  for (const auto& [what, bytes] : kCases) {
+    EXPECT_EQ(decodeFile(ORBA_IMAGEFORMAT_PNG, bytes), (Outcome{ZOLERR_OK, readWithLibpng(bytes)})) << what;
+  }
+}
+
 /// Runs of every short period, matches from as far as they may come, and bytes rare enough for the longest codes.
 Bytes compressibleBytes(size_t count) {
   Random random;

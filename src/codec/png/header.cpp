@@ -64,13 +64,27 @@ ZOLERROR readImageHeader(ZOLPNG_DECODER& decoder) {
   return ZOLERR_OK;
 }
 
-/// Reads the start of a chunk over an earlier one, and skips what no pixel could refer to.
+/// Reads the start of a chunk over an earlier one, and skips what no pixel could refer to. The size changes only once
+/// the bytes are in, so that a read that waits for more data finds the decoder as it was when it comes again.
 ZOLERROR readTable(QXSTREAM* stream, uint32_t length, std::span<uint8_t> table, uint32_t& size) {
-  size = std::min(length, static_cast<uint32_t>(table.size()));
+  const uint32_t kept = std::min(length, static_cast<uint32_t>(table.size()));
   std::ranges::fill(table, 0);
-  if (size != 0) ZOL_TRY(readExactly(stream, table.first(size)));
-  qxstream_skip(stream, length - size);
+  if (kept != 0) ZOL_TRY(readExactly(stream, table.first(kept)));
+  size = kept;
+  qxstream_skip(stream, length - kept);
   return ZOLERR_OK;
+}
+
+/// Whether a tRNS chunk of `length` bytes holds transparency, as libpng takes it: the first one that does, of the
+/// length of one sample of each channel, or for a palette behind it and of no more entries than it has.
+bool isTransparency(const ZOLPNG_DECODER& decoder, uint32_t length) {
+  if (decoder.transparencyLength != 0) return false;
+  switch (decoder.layout.colorType) {
+    case kGray:
+    case kRgb: return length == decoder.layout.channels * sizeof(uint16_t);
+    case kIndexed: return length >= 1 && length <= decoder.paletteSize / kRgbBytes;
+    default: return false;
+  }
 }
 
 ZOLERROR readChunkData(ZOLPNG_DECODER& decoder, ChunkHeader chunk) {
@@ -79,7 +93,7 @@ ZOLERROR readChunkData(ZOLPNG_DECODER& decoder, ChunkHeader chunk) {
     if (chunk.length % kRgbBytes != 0) return ZOLERR_CORRUPT_DATA;
     return readTable(decoder.stream, chunk.length, decoder.palette, decoder.paletteSize);
   }
-  if (chunk.type == chunkType("tRNS") && chunk.length >= 1 && chunk.length <= decoder.transparency.size()) {
+  if (chunk.type == chunkType("tRNS") && isTransparency(decoder, chunk.length)) {
     return readTable(decoder.stream, chunk.length, decoder.transparency, decoder.transparencyLength);
   }
   qxstream_skip(decoder.stream, chunk.length);
