@@ -649,7 +649,7 @@ TEST(Gif, ScreensAndCodes) {
          {"cut", shortened(plain, 4), ZOLERR_ENDED_EARLY, {10, 0}},
          {"cut before the code size", shortened(plain, 7), ZOLERR_ENDED_EARLY, {70, 70}},
          {"no clear code, and a string that is being made", coded(3, {2, 10, 1, 9}), ZOLERR_OK, {20, 20, 20, 10}},
-         {"masked index, early end", coded(4, {16, 13, 17}), ZOLERR_OK, {50, 0, 0, 0}},
+         {"masked index, early end", coded(4, {16, 13, 17}), ZOLERR_ENDED_EARLY, {50, 0, 0, 0}},
          {"code from the future", coded(3, {8, 3, 11}), ZOLERR_DOES_NOT_FIT, {30, 0, 0, 0}},
          {"code size 12", coded(12, {1, 1}), ZOLERR_DOES_NOT_FIT, {70, 70, 70, 70}}});
 }

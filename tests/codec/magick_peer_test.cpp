@@ -96,6 +96,28 @@ TEST(AgainstMagick, TiffStripsHoldTheirRowsWhateverTheirCounts) {
   }
 }
 
+TEST(AgainstMagick, GifFramesWhoseCodesEndEarlyAreIncomplete) {
+  // ImageMagick refuses a frame whose end code comes before its last pixel, as giflib does. The library shows the
+  // pixels that it has, and index 0 for the others, as of a cut file.
+  constexpr UTIL_SIZE kSize{4, 3};
+  for (const int pixels : {0, 1, 11, 12}) {
+    SCOPED_TRACE(pixels);
+    Bytes indices, reds(kSize.width * kSize.height);
+    for (int i = 0; i < pixels; ++i) reds[i] = 10 * indices.emplace_back(1 + i % 6);
+    const TempFile file(gifFile(kSize, {{{0, 0, kSize.width, kSize.height}, indices}}));
+    const Outcome outcome = decodeFile(ORBA_IMAGEFORMAT_GIF, file.read());
+    EXPECT_EQ(outcome.picture.channel(1).bytes, reds);
+    const Picture theirs = readWithMagick(file.path());
+    if (pixels == kSize.width * kSize.height) {
+      EXPECT_OK(outcome.result);
+      expectNear(outcome.picture, theirs);
+    } else {
+      EXPECT_TRUE(theirs.bytes.empty());
+      EXPECT_EQ(outcome.result, ZOLERR_ENDED_EARLY);
+    }
+  }
+}
+
 TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
   const TempFile file(encodeWithMagick(scene(90, 60), "gif",
                                        "'(' +clone -region 30x20+7+9 -negate +region ')' "

@@ -99,7 +99,9 @@ struct QXGIF : StillAdapter {
     const ZOLERROR result = endMeansCut(zolgif_lzwDecode(crt.get(), gif.get(), canvas_.frameBuffer(), &pixelsLeft_));
     if (!isDamage(result)) ZOL_TRY(result);
     canvas_.drawFrame(current_);
-    return endFrame(pixelsLeft_ != 0 ? result : ZOLERR_OK);
+    // Data that end, at their end code too, before the frame is full leave a hole in it, as a cut file does.
+    if (pixelsLeft_ == 0) return endFrame(ZOLERR_OK);
+    return endFrame(result == ZOLERR_OK ? ZOLERR_ENDED_EARLY : result);
   }
 
   ZOLERROR endFrame(ZOLERROR result) {
