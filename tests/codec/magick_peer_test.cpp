@@ -68,9 +68,11 @@ TEST_P(WrittenByMagick, DecodesAsItDoes) {
 }
 
 TEST(AgainstMagick, TiffsOfKindsThatTheLibraryLacksAreUnsupported) {
-  // CMYK, with alpha too (five samples), 16-bit samples and grey with alpha are valid files, not corrupt ones.
+  // CMYK, with alpha too (five samples), 16-bit samples, grey with alpha, palettes of 1 and 2 bits and palettes with
+  // alpha are valid files, not corrupt ones.
   for (const char* options : {"-alpha off -colorspace cmyk", "-alpha on -colorspace cmyk", "-alpha off -depth 16",
-                              "-alpha on -colorspace gray"}) {
+                              "-alpha on -colorspace gray", "-alpha off -colors 2 -type palette -depth 1",
+                              "-alpha off -colors 4 -type palette -depth 2", "-alpha on -type palettematte"}) {
     SCOPED_TRACE(options);
     const Bytes file = encodeWithMagick(scene(9, 7), "tiff", std::string("-compress none ") + options);
     EXPECT_EQ(decodeFile(ORBA_IMAGEFORMAT_TIFF, file).result, ZOLERR_UNSUPPORTED_FORMAT);

@@ -62,9 +62,11 @@ ZOLERROR chooseRgbLayout(ZOLTIFF_HEADER& header) {
   return bytes ? ZOLERR_OK : ZOLERR_UNSUPPORTED_FORMAT;
 }
 
+/// Palettes of other depths, and with alpha, are valid files of kinds that the decoder lacks.
 ZOLERROR choosePaletteLayout(ZOLTIFF_HEADER& header) {
-  if (header.colorMapSize == 0 || header.samplesPerPixel != 1) return ZOLERR_CORRUPT_DATA;
-  if (header.bitsPerPixel != 4 && header.bitsPerPixel != 8) return ZOLERR_CORRUPT_DATA;
+  if (header.colorMapSize == 0) return ZOLERR_CORRUPT_DATA;
+  if (header.samplesPerPixel != 1) return ZOLERR_UNSUPPORTED_FORMAT;
+  if (header.bitsPerPixel != 4 && header.bitsPerPixel != 8) return ZOLERR_UNSUPPORTED_FORMAT;
   header.layout = header.bitsPerPixel == 4 ? UTIL_COLORMODE_COLOR16 : UTIL_COLORMODE_COLOR256;
   return ZOLERR_OK;
 }
