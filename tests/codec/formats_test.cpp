@@ -691,6 +691,25 @@ TEST(Gif, FramesAreComposed) {
   }
 }
 
+TEST(Gif, DamageCountsUntilAFrameHidesIt) {
+  // The first frame's codes end after its first pixel; the second covers only the last, the third all of them.
+  Decoding decoding(ORBA_IMAGEFORMAT_GIF,
+                    gifFile({3, 1}, {{{0, 0, 3, 1}, {1}}, {{2, 0, 1, 1}, {5}}, {{0, 0, 3, 1}, {4, 4, 4}}}));
+  ASSERT_OK(decoding.parse());
+  const struct {
+    uint32_t frame;
+    Bytes reds;
+    ZOLERROR result;
+  } kSteps[] = {{0, {10, 0, 0}, ZOLERR_ENDED_EARLY},
+                {1, {10, 0, 50}, ZOLERR_ENDED_EARLY},
+                {2, {40, 40, 40}, ZOLERR_OK},
+                {1, {10, 0, 50}, ZOLERR_ENDED_EARLY}};
+  for (const auto& [frame, reds, result] : kSteps) {
+    EXPECT_EQ(decoding.frame(frame).channel(1).bytes, reds) << frame;
+    EXPECT_EQ(decoding.decodeResult(), result) << frame;
+  }
+}
+
 TEST(Gif, PlayingMayBeInterruptedAtAnyStep) {
   const Bytes file = gifFile({2, 1}, {{{0, 0, 2, 1}, {1, 2}}, {{0, 0, 1, 1}, {3}, 3}, {{1, 0, 1, 1}, {4}}});
   for (int steps = 0; steps < 12; ++steps) {

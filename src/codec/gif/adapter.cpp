@@ -104,8 +104,12 @@ struct QXGIF : StillAdapter {
     return endFrame(result == ZOLERR_OK ? ZOLERR_ENDED_EARLY : result);
   }
 
+  /// The damage of a frame stays in sight, and in the result, until a frame hides all that came before it.
   ZOLERROR endFrame(ZOLERROR result) {
-    decodeResult = result;
+    const UTIL_RECT& rect = gif->frames[current_]->rect;
+    const bool hidesAll = rect == UTIL_RECT{0, 0, size().width, size().height} &&
+                          zolgif_getTransparencyIndex(gif.get(), current_) == ZOLGIF_NO_TRANSPARENCY;
+    if (current_ == 0 || hidesAll || decodeResult == ZOLERR_OK) decodeResult = result;
     shown_ = current_;
     stage_ = Stage::kBetweenFrames;
     return ZOLERR_OK;
