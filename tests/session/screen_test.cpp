@@ -344,22 +344,26 @@ TEST(Preview, ShowsWhatTheFullGraphWouldWithoutReadingTheSourceAgain) {
   }
 }
 
-TEST(Preview, EndingTheEffectDrawsThePictureAgain) {
+// Ending the effect, or turning the preview off under it, leaves the screen to draw what a full render draws.
+TEST(Preview, ItsEndDrawsThePictureAgain) {
   const Picture source = scene(151, 97);
-  const Editor plain(source), previewed(source);
-  ASSERT_OK(orba_uthDisableDSO(plain));
-  Display screens[] = {{plain, 64, 48}, {previewed, 64, 48}};
-  for (Display& screen : screens) {
-    ORBA_SESSION* session = nullptr;
-    ASSERT_OK(orba_getScreenSession(screen, &session));
-    ASSERT_OK(orba_setScreenRotation(screen, ORBA_ROTATE_HALF));
-    ASSERT_OK(orba_beginBrightness(session));
-    screen.show();
-    ASSERT_OK(orba_setBrightness(session, 0.3f));
-    screen.show();
-    ASSERT_OK(orba_endBrightness(session));
+  for (const bool ends : {true, false}) {
+    SCOPED_TRACE(ends ? "the effect ends" : "the preview is turned off");
+    const Editor plain(source), previewed(source);
+    ASSERT_OK(orba_uthDisableDSO(plain));
+    Display screens[] = {{plain, 64, 48}, {previewed, 64, 48}};
+    for (Display& screen : screens) {
+      ORBA_SESSION* session = nullptr;
+      ASSERT_OK(orba_getScreenSession(screen, &session));
+      ASSERT_OK(orba_setScreenRotation(screen, ORBA_ROTATE_HALF));
+      ASSERT_OK(orba_beginBrightness(session));
+      screen.show();
+      ASSERT_OK(orba_setBrightness(session, 0.3f));
+      screen.show();
+      ASSERT_OK(ends ? orba_endBrightness(session) : orba_uthDisableDSO(session));
+    }
+    EXPECT_EQ(screens[1].show(), screens[0].show());
   }
-  EXPECT_EQ(screens[1].show(), screens[0].show());
 }
 
 TEST(Preview, LeavesNoTraceInTheSavedPicture) {

@@ -63,10 +63,7 @@ ZOLERROR _genericEndEffect(ORBA_SESSION* session, const EffectClass& effect) {
   if (session == nullptr) return ZOLERR_BAD_ARGUMENT;
   const XMIF_EFFECT* open = xmif_getCurrentEffect(session);
   if (open == nullptr || open->effectId != effect.id) return ZOLERR_OK;
-  // A screen that showed the preview shows an approximation: the next render draws the picture properly.
-  const bool previewed = session->screen != nullptr && session->screen->previewRuns;
   ZOL_TRY(_dsoDeactivate(*session));
-  if (previewed) _onSessionChanged(*session);
   oslmem_free(open->params);
   xmif_unregCurrentEffect(session);
   return xmif_blockUndo(session, 0);

@@ -51,7 +51,10 @@ void _dsoActivate(ORBA_SESSION& session, MHA_FILTER* filter) {
 }
 
 ZOLERROR _dsoDeactivate(ORBA_SESSION& session) {
+  // A screen that showed the preview shows an approximation: the next render draws the picture properly.
+  const bool previewed = session.screen != nullptr && session.screen->previewRuns;
   ZOL_TRY(stopPreview(session));
+  if (previewed) _onSessionChanged(session);
   session.previewFilter = session.parkedPreviewFilter = nullptr;
   return ZOLERR_OK;
 }
