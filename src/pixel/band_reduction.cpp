@@ -83,12 +83,19 @@ Reduction planReduction(UTIL_SIZE source, UTIL_SIZE target, uint32_t maxDecoderS
   const float down = static_cast<float>(source.height) / static_cast<float>(target.height);
   const int64_t fitting = std::bit_floor(std::max(truncated<uint32_t>(std::min(across, down)), 1u));
 
-  // A target that is the source's size rounded up is reduced by a little less than its factor.
-  int64_t exact = 2 * fitting;
-  while (exact != 0 && !(reducesTo(source.width, target.width, exact, evenSides) &&
-                         reducesTo(source.height, target.height, exact, evenSides))) {
-    exact /= 2;
-  }
+  // A target that is the source's size rounded up is reduced by a little less than its factor. Rounding a side up to
+  // even serves only a target that no factor reaches otherwise: a 2 x 2 picture fills a 2 x 2 target at its own
+  // scale, not as one pixel of its half scale.
+  const auto largestReaching = [&](bool even) {
+    int64_t factor = 2 * fitting;
+    while (factor != 0 && !(reducesTo(source.width, target.width, factor, even) &&
+                            reducesTo(source.height, target.height, factor, even))) {
+      factor /= 2;
+    }
+    return factor;
+  };
+  int64_t exact = largestReaching(false);
+  if (exact == 0 && evenSides) exact = largestReaching(true);
   const int64_t factor = exact != 0 ? exact : fitting;
 
   Reduction plan;

@@ -54,6 +54,20 @@ TEST(SessionFormats, JpegsTakeTheDirectPathOrTheGraph) {
   }
 }
 
+// Planar 4:2:0 needs even sides, which a reduced side may be rounded up to; a picture of even sides at its own size
+// keeps every pixel, down to the smallest.
+TEST(SessionFormats, AJpegAtItsSizeInPlanarYuvKeepsItsPixels) {
+  for (const UTIL_SIZE size : {UTIL_SIZE{2, 2}, {4, 2}, {2, 4}, {4, 4}, {6, 6}, {16, 10}}) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    const Bytes file = encodeWithLibjpeg(scene(size.width, size.height), {.spacing = ORBA_COLORSPACING_YUV444});
+    OwnedImage image;
+    ASSERT_OK(orba_createImage(nullptr, size.width, size.height, 0, UTIL_COLORMODE_YUV420P, image.receive()));
+    ASSERT_OK(orba_renderAsRawToBuffer(Editor(file), image.get(), ORBA_OUTPUT_FIT, nullptr));
+    const std::span luma(image->buffer->data, static_cast<size_t>(size.width) * size.height);  // The first plane.
+    EXPECT_LE(maxDifference(luma, decodeWithLibjpeg(file).picture.channel(1).bytes), 4);
+  }
+}
+
 TEST(SessionFormats, ReducedJpegsShowTheBlockMeansAtEverySampling) {
   // At 1/8 a pixel is the mean of its 8 x 8 luma block in libjpeg's picture; at 1/16 and 1/32 it is that of the block
   // at its top left corner. The limits leave room for the rounding of the encoder's edge and the decoder's transform.
