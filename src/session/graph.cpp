@@ -164,6 +164,26 @@ MHA_STREAM* currentOutput(const ORBA_SESSION& session) {
   return session.screen != nullptr ? session.screen->graph->stream.get() : session.standardOutput.get();
 }
 
+std::array<std::span<const uint8_t>, UTIL_MAX_PLANES> planeBytes(const QXBITMAP& bitmap) {
+  std::array<std::span<const uint8_t>, UTIL_MAX_PLANES> planes{};
+  for (uint32_t i = 0; i < qxbitmap_getPlaneCount(&bitmap) && i < UTIL_MAX_PLANES; ++i) {
+    planes[i] = {bitmap.planes[i].data, qxbitmaputil_getPlaneByteSize(&bitmap, i)};
+  }
+  return planes;
+}
+
+bool overwritesSource(const ORBA_SESSION& session, std::span<const uint8_t> bytes) {
+  return std::ranges::any_of(session.input.memory, [&](std::span<const uint8_t> read) {
+    return !read.empty() && !bytes.empty() && bytes.data() < read.data() + read.size() &&
+           read.data() < bytes.data() + bytes.size();
+  });
+}
+
+bool overwritesSource(const ORBA_SESSION& session, const QXBITMAP& bitmap) {
+  return std::ranges::any_of(planeBytes(bitmap),
+                             [&](std::span<const uint8_t> plane) { return overwritesSource(session, plane); });
+}
+
 MHA_FILTER* _getSessionSource(const ORBA_SESSION& session) { return mha_getStartFilter(session.sourceStreams.trunk()); }
 
 bool baseapi_userStreamIsUnmodified(const ORBA_SESSION& session) {

@@ -56,6 +56,7 @@ ZOLERROR fromFileHandle(SourceBundle& input, OSLFILE* file, ORBA_IMAGEFORMAT for
 ZOLERROR fromBuffer(SourceBundle& input, UTIL_BUFFER* buffer, ORBA_IMAGEFORMAT format) {
   if (!util_isValidBuffer(buffer)) return ZOLERR_BAD_ARGUMENT;
   input.buffer = buffer;
+  input.memory[0] = {buffer->data, buffer->size};
   ZOL_TRY(qxstream_createBufferStream(buffer, 0, input.stream.receive()));
   return fromOwnStream(input, format, false);
 }
@@ -66,14 +67,18 @@ ZOLERROR fromDecoder(SourceBundle& input, QXDECODER* decoder) {
 
 ZOLERROR fromImage(SourceBundle& input, const ZOLIMAGE* image) {
   if (image == nullptr || !isValidInputColorMode(image->colorMode)) return ZOLERR_BAD_ARGUMENT;
+  ZOL_TRY(qxsessionsourceimage_create(image, input.source.receive()));
   input.buffer = image->buffer;
-  return qxsessionsourceimage_create(image, input.source.receive());
+  input.memory[0] = {image->buffer->data, image->buffer->size};
+  return ZOLERR_OK;
 }
 
 ZOLERROR fromBitmap(SourceBundle& input, const QXBITMAP* bitmap) {
   if (bitmap == nullptr || !isValidInputColorMode(bitmap->colorMode)) return ZOLERR_BAD_ARGUMENT;
   if (!util_isValidImageDims(bitmap->width, bitmap->height)) return ZOLERR_BAD_ARGUMENT;
-  return qxsessionsourcebitmap_create(bitmap, input.source.receive());
+  ZOL_TRY(qxsessionsourcebitmap_create(bitmap, input.source.receive()));
+  input.memory = planeBytes(*bitmap);
+  return ZOLERR_OK;
 }
 
 ZOLERROR fromColor(SourceBundle& input, ORBA_COLOR color, int32_t width, int32_t height) {
@@ -118,6 +123,7 @@ ZOLERROR fotoquel::renewDecoderSource(ORBA_SESSION& session) {
   }
   SourceBundle fresh;
   fresh.buffer = old.buffer;
+  fresh.memory = old.memory;
   fresh.prefetch = old.prefetch;
   qxstream_seek(old.decoded, old.decodedFrom);
   ZOL_TRY(fromStream(fresh, old.decoded, old.format));

@@ -27,9 +27,10 @@ struct SourceBundle {
   OwnedImage image;
   OwnedSessionSource source;
 
-  // What the source reads, and a render must not overwrite.
+  // What the source reads, and a render must not overwrite: a file, or the caller's memory.
   FileIdentity file;
   const UTIL_BUFFER* buffer = nullptr;
+  std::array<std::span<const uint8_t>, UTIL_MAX_PLANES> memory{};
 
   // How a decoder of the codec framework came to be, so that another can take its place: a decoder that failed to
   // prepare its picture stays failed.
@@ -181,6 +182,13 @@ ZOLERROR _switchOutputConfigScreen(ORBA_SESSION& session, ORBA_SCREEN& screen);
 ZOLERROR reroute(MHA_STREAM* from, MHA_STREAM* to, MHA_STREAM* downstream);
 
 MHA_STREAM* currentOutput(const ORBA_SESSION& session);
+
+/// The bytes of each plane of a bitmap.
+std::array<std::span<const uint8_t>, UTIL_MAX_PLANES> planeBytes(const QXBITMAP& bitmap);
+
+/// Whether writing into `bytes` would change what the session's source reads as it renders.
+bool overwritesSource(const ORBA_SESSION& session, std::span<const uint8_t> bytes);
+bool overwritesSource(const ORBA_SESSION& session, const QXBITMAP& bitmap);
 MHA_FILTER* _getSessionSource(const ORBA_SESSION& session);
 bool baseapi_userStreamIsUnmodified(const ORBA_SESSION& session);
 

@@ -326,6 +326,38 @@ TEST(Render, NeverOverwritesItsSourceNorHidesAFullTarget) {
   EXPECT_EQ(orba_doNextIteration(iterator.get()), ZOLERR_NO_SPACE);
 }
 
+// A render reads its source block by block as it writes, so a target over the source's own pixels (or file) would
+// show a picture half overwritten. Each road refuses it and leaves the source as it was; a copy renders.
+TEST(Render, NeverWritesIntoThePixelsThatItReads) {
+  const Picture original = scene(64, 48);
+  const Bytes jpeg = sceneAsJpeg(64, 48);
+  for (const bool bitmapSource : {false, true}) {
+    Picture pixels = original;
+    ImageOver source(pixels, UTIL_COLORMODE_ARGB8888);
+    const QXBITMAP view = pixels.view(UTIL_COLORMODE_ARGB8888);
+    OwnedSession session;
+    ASSERT_OK(bitmapSource ? orba_newSessionWithBitmap(&view, session.receive())
+                           : orba_newSessionWithRaw(&source.image, session.receive()));
+    ASSERT_OK(rotate(session.get(), ORBA_ROTATE_HALF));
+    OwnedScreen screen;
+    ASSERT_OK(orba_createScreen(session.get(), 64, 48, UTIL_COLORMODE_ARGB8888, &source.buffer, screen.receive()));
+    const ZOLERROR results[] = {orba_renderAsRawToBuffer(session.get(), &source.image, kFit, nullptr),
+                                orba_renderToBitmap(session.get(), &view, kFit),
+                                orba_renderScreen(screen.get(), nullptr)};
+    for (const ZOLERROR result : results) EXPECT_EQ(result, ZOLERR_NOT_ALLOWED) << bitmapSource << &result - results;
+    EXPECT_EQ(pixels, original);
+    EXPECT_EQ(pixelsOf(session.get()), turnedClockwise(turnedClockwise(original)));
+  }
+  // The memory that a file was opened from is the source too.
+  Bytes file = jpeg;
+  UTIL_BUFFER buffer{static_cast<uint32_t>(file.size()), file.data()};
+  OwnedSession session;
+  ASSERT_OK(orba_newSessionWithBuffer(&buffer, kJpeg, session.receive()));
+  ZOLIMAGE over{&buffer, 8, 8, 32, UTIL_COLORMODE_ARGB8888};
+  EXPECT_EQ(orba_renderAsRawToBuffer(session.get(), &over, kFit, nullptr), ZOLERR_NOT_ALLOWED);
+  EXPECT_TRUE(file == jpeg);
+}
+
 TEST(Render, AnImageGetsABufferOnlyOnSuccess) {
   const Editor session(scene(8, 8));
   ZOLIMAGE image{nullptr, 8, 8, 31, UTIL_COLORMODE_ARGB8888};

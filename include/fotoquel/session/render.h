@@ -63,7 +63,9 @@ FOTOQUEL_API ZOLERROR orba_addXmpDataFromBuffer(ORBA_SESSION* session, const UTI
 /** Complete application segments, written as they stand. */
 FOTOQUEL_API ZOLERROR orba_addAppBlocksToJpegHeaderFromBuffer(ORBA_SESSION* session, const UTIL_BUFFER* segments);
 
-/* As pixels, at the target's size. Pixels must be aligned to 4 bytes, and sub-sampled modes need even sizes. */
+/* As pixels, at the target's size. Pixels must be aligned to 4 bytes, and sub-sampled modes need even sizes. A target
+ * whose memory holds what the session reads, the pixels of its raw image or bitmap or the file of its buffer, gives
+ * ZOLERR_NOT_ALLOWED. */
 
 /** An image without a buffer is given one. The dithering colour modes choose their dither. */
 FOTOQUEL_API ZOLERROR orba_renderAsRawToBuffer(ORBA_SESSION* session, ZOLIMAGE* image, ORBA_OUTPUTOPTION option,

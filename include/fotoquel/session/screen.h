@@ -30,7 +30,8 @@ FOTOQUEL_API ZOLERROR orba_createScreenEx(ORBA_SESSION* session, int32_t width, 
 /** Aborts a render into it. */
 FOTOQUEL_API void orba_destroyScreen(ORBA_SCREEN* screen);
 
-/** Brings the pixels up to date: at once, or as the caller steps the iterator (see render.h). */
+/** Brings the pixels up to date: at once, or as the caller steps the iterator (see render.h).
+ *  @return ZOLERR_NOT_ALLOWED when the screen's buffer holds what the session reads. */
 FOTOQUEL_API ZOLERROR orba_renderScreen(ORBA_SCREEN* screen, ZOLITERATOR** iterator);
 
 /** Draws into another buffer from now on, which is at least as large and stays the caller's. */

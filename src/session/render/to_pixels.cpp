@@ -45,6 +45,7 @@ bool isRefusal(ZOLERROR result) {
 ZOLERROR renderIntoImage(ORBA_SESSION& session, const ZOLIMAGE& image, ORBA_OUTPUTOPTION option,
                          ZOLITERATOR** iterator) {
   if (!util_isValidImage(&image) || !isValidOutputColorMode(image.colorMode)) return ZOLERR_BAD_ARGUMENT;
+  if (overwritesSource(session, {image.buffer->data, image.buffer->size})) return ZOLERR_NOT_ALLOWED;
   if (canDecodeDirectly(session, image)) {
     DirectDecode decode;
     const ZOLERROR begun = beginDirectDecode(session, image, decode);
@@ -79,6 +80,7 @@ ZOLERROR orba_renderToBitmap(ORBA_SESSION* session, const QXBITMAP* bitmap, uint
     return ZOLERR_BAD_ARGUMENT;
   ZOL_TRY(checkIdle(session));
   if (!isValidOutputColorMode(bitmap->colorMode)) return ZOLERR_BAD_ARGUMENT;
+  if (overwritesSource(*session, *bitmap)) return ZOLERR_NOT_ALLOWED;
   return renderIntoBitmap(*session, *bitmap, placement(*session, options & ORBA_OUTPUT_STRETCH), options, nullptr);
 }
 

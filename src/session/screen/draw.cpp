@@ -97,6 +97,8 @@ ZOLERROR orba_renderScreen(ORBA_SCREEN* screen, ZOLITERATOR** iterator) {
   if (iterator != nullptr) *iterator = nullptr;
   ZOL_TRY(checkIdle(screen));
   ORBA_SESSION& session = *screen->session;
+  const UTIL_BUFFER& pixels = *screen->image.buffer;
+  if (overwritesSource(session, {pixels.data, pixels.size})) return ZOLERR_NOT_ALLOWED;
   ZOL_TRY(_switchOutputConfigScreen(session, *screen));
   if (!session.dirty) return RenderJob::runNothing(session, iterator);
 
