@@ -111,6 +111,7 @@ ZOLERROR orba_uthSetDrelDecodeMode(ORBA_SESSION* session, uint32_t mode) {
   if (mode > ORBA_DECODE_FASTEST) return ZOLERR_BAD_ARGUMENT;
   ZOL_TRY(voskel_setSubsamplingMode(thumbnail,
                                     mode >= ORBA_DECODE_FAST ? VOSKEL_SUBSAMPLING_FAST : VOSKEL_SUBSAMPLING_BEST));
+  forgetDecodedBlocks(thumbnail);
   voskel_setDecodeMode(thumbnail, coefficientMode(mode));
   return onPixelsChanged(*session);
 }

@@ -413,6 +413,33 @@ TEST(Session, RefusesWhatIsOutOfRange) {
   }
 }
 
+// Fewer coefficients decode faster and show less detail. Whatever mode the earlier renders took, a render shows what
+// a session that never had another mode shows.
+TEST(Session, EachRenderShowsTheDecodeModeThatItIsGiven) {
+  const Bytes jpeg = sceneAsJpeg(400, 300);
+  for (const UTIL_SIZE size : {UTIL_SIZE{400, 300}, {200, 150}}) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    const auto render = [&](ORBA_SESSION* session, uint32_t mode) {
+      EXPECT_OK(orba_uthSetJpegDecodeMode(session, mode));
+      Picture picture{size.width, size.height};
+      const QXBITMAP target = picture.view(UTIL_COLORMODE_ARGB8888);
+      EXPECT_OK(orba_renderToBitmap(session, &target, kFit));
+      return picture;
+    };
+    const auto edited = [&] {
+      auto session = std::make_unique<Editor>(jpeg);
+      EXPECT_OK(brighten(*session, 0.1f));  // At its own size the picture would take the sequential road.
+      return session;
+    };
+    const Picture best = render(*edited(), ORBA_DECODE_BEST), fastest = render(*edited(), ORBA_DECODE_FASTEST);
+    EXPECT_GT(maxDifference(best.bytes, fastest.bytes), 8);
+    const auto session = edited();
+    for (const uint32_t mode : {ORBA_DECODE_FASTEST, ORBA_DECODE_BEST, ORBA_DECODE_FASTEST}) {
+      EXPECT_EQ(render(*session, mode), mode == ORBA_DECODE_BEST ? best : fastest) << "mode " << mode;
+    }
+  }
+}
+
 TEST(Session, ReducedRendersUseTheThumbnailWhenAskedTo) {
   const Input jpeg(sceneAsJpeg(128, 64));
   // Another picture, so that it shows which decoder served.
@@ -432,13 +459,17 @@ TEST(Session, ReducedRendersUseTheThumbnailWhenAskedTo) {
   ASSERT_OK(orba_uthSetJpegDecodeMode(session.get(), ORBA_DECODE_THUMBNAIL));
   EXPECT_EQ(orba_uthSetDrelDecodeMode(session.get(), ORBA_DECODE_FASTEST + 1), ZOLERR_BAD_ARGUMENT);
   std::vector<Picture> shown;
-  for (const uint32_t mode : {ORBA_DECODE_BEST, ORBA_DECODE_FASTEST, ORBA_DECODE_BEST}) {
+  for (const uint32_t mode : {ORBA_DECODE_BEST, ORBA_DECODE_FASTEST, ORBA_DECODE_BEST, ORBA_DECODE_FAST,
+                              ORBA_DECODE_FASTEST, ORBA_DECODE_FAST}) {
     ASSERT_OK(orba_uthSetDrelDecodeMode(session.get(), mode));
     ASSERT_OK(orba_renderToBitmap(session.get(), &target, kFit));
     shown.push_back(small);
   }
   EXPECT_EQ(shown[2], shown[0]);
+  EXPECT_EQ(shown[4], shown[1]);
+  EXPECT_EQ(shown[5], shown[3]);
   EXPECT_NE(shown[1], shown[0]);
+  EXPECT_NE(shown[3], shown[1]);
   EXPECT_LT(psnr(shown[1].bytes, scene(32, 16, 7).bytes), psnr(shown[0].bytes, scene(32, 16, 7).bytes));
   EXPECT_GT(psnr(shown[1].bytes, scene(32, 16, 7).bytes), 20);
   session.reset();

@@ -197,8 +197,16 @@ ZOLERROR fotoquel::renewFailedDecoder(QXSESSIONSOURCEVOSKEL& jpeg) {
 ZOLERROR fotoquel::preparedOutcome(const QXSESSIONSOURCEVOSKEL& jpeg) { return preparedOutcome(jpeg.decoder.get()); }
 
 void fotoquel::setJpegDecodeMode(QXSESSIONSOURCEVOSKEL& jpeg, uint32_t mode) {
+  if (jpeg.decodeMode.value_or(VOSKEL_DECODEMODE_BEST) != mode) forgetDecodedBlocks(jpeg.decoder.get());
   jpeg.decodeMode = mode;
   voskel_setDecodeMode(jpeg.decoder.get(), mode);
+}
+
+// A cache of another shape is a new, empty one, to which the next render gives the shape that it needs. Without the
+// memory for it the decoder is left with none, and the next render makes one.
+void fotoquel::forgetDecodedBlocks(VOSKEL_DECODER* decoder) {
+  constexpr uint32_t kNoRenderScale = 0;
+  voskel_setCacheSize(decoder, 1, kNoRenderScale);
 }
 
 ZOLERROR qxsessionsourcevoskel_startPreparing(QXSESSIONSOURCEVOSKEL* jpeg) {

@@ -9,6 +9,9 @@ namespace fotoquel {
 /// Sets the main decoder's mode, which a decoder made anew after a failed preparation takes over.
 void setJpegDecodeMode(QXSESSIONSOURCEVOSKEL& jpeg, uint32_t mode);
 
+/// Empties a decoder's cache, whose blocks keep the coefficients of the mode that they were decoded in.
+void forgetDecodedBlocks(VOSKEL_DECODER* decoder);
+
 /// Whether the source filter leaves the index to the render's blocks, which then need no steps of their own before.
 bool indexesOnTheWay(const QXSESSIONSOURCEVOSKEL& jpeg);
 
