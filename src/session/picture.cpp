@@ -46,7 +46,8 @@ ZOLERROR orba_setGifFrame(ORBA_SESSION* session, uint32_t frame, uint32_t* delay
   void* gif = nullptr;
   ZOL_TRY(qxsessionsource_interfaceContext(session->input.source.get(), GIF_DECODER_IID, &gif));
   ZOL_TRY(qxgif_setFrame(static_cast<QXGIF*>(gif), frame, delay));
-  return onPixelsChanged(*session);
+  // Another frame is another picture, which the effects analyse anew.
+  return onSourceChanged(*session);
 }
 
 ZOLERROR orba_setBackgroundColor(ORBA_SESSION* session, ORBA_COLOR color) {

@@ -135,6 +135,27 @@ TEST(SessionFormats, GifFramesAndBlendingReachThePixels) {
   EXPECT_EQ(corner(), argb({255, 255, 0, 0}));
 }
 
+// An effect that analyses the picture, as the local boost does, analyses each frame that it is shown.
+TEST(SessionFormats, EachGifFrameIsAnalysedAsItIsShown) {
+  Picture dark = scene(64, 48);
+  for (size_t i = 0; i < dark.bytes.size(); ++i) dark.bytes[i] = i % 4 == 0 ? 255 : dark.bytes[i] / 4;
+  const Bytes gif = encodeWithMagick(dark, "gif", "gradient:white-black");
+  uint32_t delay = 0;
+  std::vector<Picture> expected;
+  for (const uint32_t frame : {0u, 1u}) {
+    const Editor session(gif, ORBA_IMAGEFORMAT_GIF);
+    ASSERT_OK(orba_setGifFrame(session, frame, &delay));
+    ASSERT_OK(boost(session, 14));
+    expected.push_back(pixelsOf(session));
+  }
+  const Editor session(gif, ORBA_IMAGEFORMAT_GIF);
+  ASSERT_OK(boost(session, 14));
+  for (const uint32_t frame : {0u, 1u, 0u}) {
+    ASSERT_OK(orba_setGifFrame(session, frame, &delay));
+    EXPECT_EQ(pixelsOf(session), expected[frame]) << "frame " << frame;
+  }
+}
+
 // Blending works on the working pixels: each is c = b + a (c - b) / 255 over the background b, rounded to nearest,
 // so that an opaque pixel keeps its colour and a clear one gives the background's.
 TEST(SessionFormats, PixelsWithAlphaBlendOverTheBackground) {
