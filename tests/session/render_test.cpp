@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 
 #include "tests/jpeg/voskel_support.h"
 #include "tests/session/session_rig.h"
@@ -178,6 +179,37 @@ TEST(Render, FitCentresOnTheBackgroundAndStretchFills) {
   EXPECT_EQ(target, filled(8, 16));
   ASSERT_OK(orba_renderToBitmap(session.get(), &bitmap, ORBA_OUTPUT_STRETCH));
   EXPECT_EQ(target, filled(0, 32));
+}
+
+// The engine renders in blocks, and a resampled pixel must not depend on where its block begins: every block size
+// gives one picture, that of the default blocks, enlarged or reduced, at any edge.
+TEST(Render, EveryBlockSizeGivesTheSamePicture) {
+  Picture stripes = scene(203, 117);
+  for (int y = 0; y < stripes.height; ++y) {
+    for (int x = 0; x < stripes.width; ++x) stripes.at(x, y, 2) = x % 3 == 0 ? 255 : 0;
+  }
+  constexpr UTIL_POINT kShifts[] = {{3, 3}, {10, 10}, {4, 8}, {9, 3}};
+  for (const UTIL_SIZE size : {UTIL_SIZE{700, 90}, {100, 60}, {61, 200}}) {
+    for (const ORBA_OUTPUTOPTION option : {kFit, ORBA_OUTPUT_STRETCH}) {
+      SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << " option " << option);
+      const auto render = [&](std::optional<UTIL_POINT> shifts) {
+        const Editor session(stripes);
+        if (shifts) {
+          EXPECT_OK(orba_uthSetRenderBlockSize(session, shifts->x, shifts->y));
+        }
+        Picture picture{size.width, size.height};
+        ImageOver target(picture, UTIL_COLORMODE_ARGB8888);
+        EXPECT_OK(orba_renderAsRawToBuffer(session, &target.image, option, nullptr));
+        return picture;
+      };
+      const Picture expected = render(std::nullopt);
+      for (const UTIL_POINT shifts : kShifts) {
+        const Picture shown = render(shifts);
+        EXPECT_EQ(shown, expected) << shifts.x << ", " << shifts.y << ": up to "
+                                   << maxDifference(shown.bytes, expected.bytes) << " levels apart";
+      }
+    }
+  }
 }
 
 TEST(Render, ACutSourceSucceedsAndSaysSo) {

@@ -123,12 +123,13 @@ TEST(Screen, EverySettingShowsAndGoesAgain) {
   }
 }
 
+// At a zoom of 3 a screen pixel is no whole number of 65536ths of a picture pixel.
 TEST(Screen, APanShiftsItsPixelsIntoWhatAFullRenderDraws) {
   const Editor session(scene(240, 240));
   for (const ORBA_ROTATION rotation : kRotations) {
     Display screen(session, 60, 60);
     ASSERT_OK(orba_setScreenRotation(screen, rotation));
-    ASSERT_OK(orba_setZoom(screen, 4));
+    ASSERT_OK(orba_setZoom(screen, 3));
     for (const float pan : {0.5f, -0.5f}) {
       float x = 0, y = 0;
       ASSERT_OK(orba_setPan(screen, pan, 0.25f));
@@ -141,7 +142,8 @@ TEST(Screen, APanShiftsItsPixelsIntoWhatAFullRenderDraws) {
     Picture shifted = screen.show();
     EXPECT_EQ(std::ranges::count(shifted.channel(0).bytes, 1), 1) << "the marked pixel moves along";
     ASSERT_OK(orba_signalSessionEvent(session, ORBA_EVENT_SOURCE_CHANGED));
-    EXPECT_EQ(screen.show().channel(2), shifted.channel(2)) << rotation;
+    const Picture drawn = screen.show();
+    for (const int channel : {1, 2, 3}) EXPECT_EQ(drawn.channel(channel), shifted.channel(channel)) << rotation;
   }
 }
 

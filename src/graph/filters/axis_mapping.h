@@ -32,11 +32,12 @@ class AxisMapping {
   /// Whole output pixels by which centring and panning move the picture.
   int32_t offset() const { return offset_; }
 
-  /// The input position of an output pixel, in Q16.16.
+  /// The input position of an output pixel, in Q16.16. Neighbouring pixels lie a whole step apart, so that a block
+  /// that samples from any first pixel on by steps lands where this puts each of its pixels.
   int64_t position(int32_t output) const {
-    constexpr int kDistanceFraction = 4;  // Bits that the distance keeps, and the step gives up for them.
+    constexpr int kDistanceFraction = 4;  // Bits that the distance keeps.
     const int64_t distance = (int64_t{output} * kSubpixels - origin_) >> (kSubpixelShift - kDistanceFraction);
-    return int64_t{anchor_} * ZOLFIXED_ONE + (step_ >> kDistanceFraction) * distance;
+    return int64_t{anchor_} * ZOLFIXED_ONE + ((int64_t{step_} * distance) >> kDistanceFraction);
   }
 
   /// The input pixel nearest to an output point.
