@@ -651,6 +651,8 @@ TEST(Gif, ScreensAndCodes) {
          {"no clear code, and a string that is being made", coded(3, {2, 10, 1, 9}), ZOLERR_OK, {20, 20, 20, 10}},
          {"masked index, early end", coded(4, {16, 13, 17}), ZOLERR_ENDED_EARLY, {50, 0, 0, 0}},
          {"code from the future", coded(3, {8, 3, 11}), ZOLERR_DOES_NOT_FIT, {30, 0, 0, 0}},
+         // Strings of one, two and three pixels: the last one reaches past the frame, which it fills.
+         {"pixels to spare", coded(3, {8, 1, 10, 11, 9}), ZOLERR_OK, {10, 10, 10, 10}},
          {"code size 12", coded(12, {1, 1}), ZOLERR_DOES_NOT_FIT, {70, 70, 70, 70}}});
 }
 

@@ -120,6 +120,18 @@ TEST(AgainstMagick, GifFramesWhoseCodesEndEarlyAreIncomplete) {
   }
 }
 
+TEST(AgainstMagick, GifFramesWithPixelsToSpareAreWhole) {
+  // The codes 1, 10 and 11 make strings of one, two and three pixels of index 1: six for a frame of five.
+  BitPacker codes;
+  for (const uint32_t code : {8, 1, 10, 11, 9}) codes.put(code, 4);
+  const TempFile file(
+      gifFile({5, 1}, {{.rect = {0, 0, 5, 1}, .data = join({{3, uint8_t(codes.bytes.size())}, codes.bytes, {0}})}}));
+  const Outcome outcome = decodeFile(ORBA_IMAGEFORMAT_GIF, file.read());
+  EXPECT_OK(outcome.result);
+  EXPECT_EQ(outcome.picture.channel(1).bytes, Bytes(5, 10));
+  expectNear(outcome.picture, readWithMagick(file.path()));
+}
+
 TEST(AgainstMagick, OptimizedAnimationInAnyOrder) {
   const TempFile file(encodeWithMagick(scene(90, 60), "gif",
                                        "'(' +clone -region 30x20+7+9 -negate +region ')' "

@@ -73,8 +73,10 @@ FOTOQUEL_API int32_t zolgif_getTransparencyIndex(const ZOLGIF_DECODER* decoder, 
 FOTOQUEL_API ZOLERROR zolgif_startLzwDecoding(ZOLCRT* crt, ZOLGIF_DECODER* decoder, uint32_t frame);
 
 /** Decompresses that frame into `remaining` pixels of the internal colour mode, an index in the first byte of each,
- *  and lowers `remaining` by the pixels decoded. The others become 0. Resumable.
- *  @return ZOLERR_DOES_NOT_FIT for a bad code or too many pixels; ZOLERR_END_OF_STREAM. */
+ *  and lowers `remaining` by the pixels decoded. The others become 0. A string that reaches past the last pixel fills
+ *  the frame with its start. Resumable.
+ *  @return ZOLERR_DOES_NOT_FIT for a bad code; ZOLERR_CORRUPT_DATA for a code after the last pixel;
+ *          ZOLERR_END_OF_STREAM. */
 FOTOQUEL_API ZOLERROR zolgif_lzwDecode(ZOLCRT* crt, ZOLGIF_DECODER* decoder, uint8_t* dest, uint32_t* remaining);
 
 /** Puts the rows of a decoded, interlaced frame in their order. */

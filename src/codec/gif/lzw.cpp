@@ -93,9 +93,12 @@ class Expander {
   }
 
   ZOLERROR putString(uint32_t code) {
-    const uint32_t length = table_[code].length;
     if (remaining_ == 0) return ZOLERR_CORRUPT_DATA;
-    if (length > remaining_) return ZOLERR_DOES_NOT_FIT;
+    uint32_t length = table_[code].length;
+    if (length > remaining_) {
+      // The pixels beyond the frame are dropped, as encoders may send a few more: the string's start fills it.
+      for (; length > remaining_; --length) code = table_[code].prefix;
+    }
     for (size_t i = length; i-- > 0;) {
       const ZOLGIF_LZW::String string = table_[code];
       out_[i * pixelBytes_] = string.last;
