@@ -23,17 +23,19 @@ uint32_t nearestEntry(Argb color, const uint8_t* palette, uint32_t entries) {
   return nearest;
 }
 
-/// Writes `valueOf` each pixel in `Bits` bits. What lies below it in its byte stays, what lies above is cleared.
+/// Writes `valueOf` each pixel in `Bits` bits. The other pixels of its byte stay, so that a rectangle which begins
+/// or ends inside a byte leaves its neighbours as they were.
 template <class Working, int Bits, class ValueOf>
 void writeFields(const uint8_t* block, uint8_t* canvas, UTIL_RECT rect, int32_t stride, ValueOf valueOf) {
   constexpr unsigned kPerByte = 8 / Bits;
+  constexpr unsigned kFieldMask = (1u << Bits) - 1;
   for (ptrdiff_t j = 0; j < rect.height; ++j) {
     uint8_t* row = canvas + (rect.y + j) * stride;
     for (int i = 0; i < rect.width; ++i, block += kWorkingPixelBytes) {
       const auto column = static_cast<unsigned>(rect.x + i);
       const unsigned shift = column % kPerByte * Bits;
       uint8_t& byte = row[column / kPerByte];
-      byte = static_cast<uint8_t>((byte & ((1u << shift) - 1)) | valueOf(Working::load(block)) << shift);
+      byte = static_cast<uint8_t>((byte & ~(kFieldMask << shift)) | valueOf(Working::load(block)) << shift);
     }
   }
 }

@@ -129,6 +129,40 @@ TEST(MemorySink, ClipsItsAreaToTheCanvas) {
   }
 }
 
+TEST(MemorySink, LeavesThePixelsBesideItsAreaInPackedGray) {
+  // Grey levels, whose forward luma is the level itself; a packed pixel takes its top bits.
+  const Picture picture =
+      drawn(40, 6, [seed = noise(40, 6)](int x, int y, int c) { return c == 0 ? 255 : seed.at(x, y); });
+  for (const auto& [mode, bits] :
+       {std::pair{UTIL_COLORMODE_GRAY1, 1}, {UTIL_COLORMODE_GRAY2, 2}, {UTIL_COLORMODE_GRAY4, 4}}) {
+    for (const UTIL_RECT& area : {UTIL_RECT{0, 0, 5, 6}, {3, 1, 10, 4}, {8, 0, 13, 6}}) {
+      for (const bool boxed : {false, true}) {
+        Canvas canvas{24, 6, mode};
+        Graph graph(picture);
+        IPLFilter* sink =
+            mha_getIPLFilter(graph.add(IPLSinkMemory_Construct, canvas.asSink(boxed ? UTIL_RECT{0, 0, 24, 6} : area)));
+        if (boxed) {
+          ASSERT_OK(IPLSinkMemory_includeInRenderBoundingBox(sink, area.x, area.y, area.width, area.height));
+        }
+        mha_setRenderOptions(graph.stream, 7, 3, IPL_RENDER_NORMAL);
+        graph.render();
+        const int stride = (24 * bits + 7) / 8;
+        for (int y = 0; y < 6; ++y) {
+          for (int x = 0; x < 24; ++x) {
+            const int field = (canvas.data()[y * stride + x * bits / 8] >> (x * bits % 8)) & ((1 << bits) - 1);
+            const bool inside = !isEmpty(intersection({x, y, 1, 1}, area));
+            const int at = boxed ? x : x - area.x;
+            const int expected = inside ? picture.at(at, boxed ? y : y - area.y, 1) >> (8 - bits)
+                                        : (kUntouched >> (x * bits % 8)) & ((1 << bits) - 1);
+            ASSERT_EQ(field, expected) << mode << " at (" << x << ", " << y << "), area at " << area.x << ", boxed "
+                                       << boxed;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(MemorySink, DrawsOnlyItsBoundingBoxAndOnlyOnce) {
   const Picture picture = noise(40, 40);
   Graph graph(picture);

@@ -430,8 +430,8 @@ TEST(CanvasWriters, PlaceGrayByCanvasColumn) {
       findBlockWriter(mode, working)(block.bitmap, kRect, canvas.bitmap, nullptr);
       forEachPixel({0, 0, 24, 4}, [&, depth = bits](int x, int y) {
         int expected = field(before.planes[0], 24 * y + x, depth, false);
-        if ((y == 1 || y == 2) && x >= 3 && x * depth / 8 <= 12 * depth / 8) {
-          const Color color = x <= 12 ? block.at(x - 3, y - 1) : Color{};
+        if ((y == 1 || y == 2) && x >= 3 && x <= 12) {
+          const Color color = block.at(x - 3, y - 1);
           expected = (working == kArgbMode ? forward(color) : color)[1] >> (8 - depth);
         }
         ASSERT_EQ(field(canvas.planes[0], 24 * y + x, depth, false), expected)

@@ -59,8 +59,8 @@ FOTOQUEL_API PIXCONV_WRITER CopyToCanvas_ayuv4444_rgb3553;
  *  writer reads `canvasSize`. */
 FOTOQUEL_API PIXCONV_WRITER CopyToCanvas_ayuv4444_a8r8g8b8;
 
-/* Grey and palette layouts. A byte's first pixel lies in its bottom bits. A row that ends inside a byte clears the
- * rest of that byte. */
+/* Grey and palette layouts. A byte's first pixel lies in its bottom bits. Only the rectangle's pixels change: a row
+ * that begins or ends inside a byte leaves the other pixels of that byte as they were. */
 
 FOTOQUEL_API PIXCONV_WRITER CopyToCanvas_argb8888_gray8;
 FOTOQUEL_API PIXCONV_WRITER CopyToCanvas_argb8888_gray4;
