@@ -51,6 +51,17 @@ TEST(ColorModes, ScalesRedGreenAndBlueInBothWorkingModes) {
   EXPECT_LE(maxDifference(graph.render().bytes, expected), 3);
 }
 
+TEST(ColorModes, LeaveEveryPixelAloneWhereNoChannelChanges) {
+  const Picture picture = noise(37, 11);
+  for (const UTIL_COLORMODE mode : {kArgb, kAyuv}) {
+    for (const IPLFCOLORMODES_PARAMS& params : {IPLFCOLORMODES_PARAMS{}, {0.003f, -0.003f, 0.0f}}) {
+      Graph graph(picture, mode);
+      graph.add(IPLFColorModes_Construct, params);
+      EXPECT_EQ(graph.render(37, 11), picture) << mode;
+    }
+  }
+}
+
 TEST(ScreenOverlay, PaintsAMaskWithinItsBuffer) {
   const Picture picture = noise(40, 12);
   Bytes bits = Random(3).bytes(3 * 6 - 1);

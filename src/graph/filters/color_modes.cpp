@@ -13,6 +13,7 @@ using Table = std::array<uint8_t, UINT8_MAX + 1>;
 
 struct ColorModes : Filter<IPLFCOLORMODES_PARAMS> {
   Table red, green, blue;
+  bool changesNothing;
 
   Argb map(Argb c) const { return {c.a, red[c.r], green[c.g], blue[c.b]}; }
 };
@@ -53,11 +54,17 @@ ZOLERROR IPLFColorModes_OnPreRender(IPLFilter* filter, IPL_PINRECORD*, IPL_PINRE
   self.red = scalingTable(self.params.red);
   self.green = scalingTable(self.params.green);
   self.blue = scalingTable(self.params.blue);
+  // The way through RGB and back would move colours that RGB cannot hold, so tables that keep every level skip it.
+  const Table same = scalingTable(0);
+  self.changesNothing = self.red == same && self.green == same && self.blue == same;
   return ZOLERR_OK;
 }
 
 ZOLERROR IPLFColorModes_OnRenderResponse(IPLFilter* filter, IPL_PINRECORD* out, IPL_PINRECORD* in) {
   const ColorModes& self = filterAs<ColorModes>(filter);
+  if (self.changesNothing &&
+      (self.workingMode == UTIL_COLORMODE_ARGB8888 || self.workingMode == UTIL_COLORMODE_AYUV4444))
+    return passBlockOn(out, in);
   if (self.workingMode == UTIL_COLORMODE_ARGB8888) {
     for (Argb& pixel : pixelsOf<Argb>(*in)) pixel = self.map(pixel);
   } else if (self.workingMode == UTIL_COLORMODE_AYUV4444) {
