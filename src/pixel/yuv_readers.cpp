@@ -15,21 +15,6 @@ void read(Source source, uint8_t* dest, const UTIL_RECT& rect, uint32_t step) {
   readRect<Into<Working>>(source, rect, static_cast<ptrdiff_t>(step), compactBlock(dest, rect));
 }
 
-/// The step separates pairs of adjacent pixels, not pixels.
-template <class Source>
-void readPairs(Source source, uint8_t* dest, UTIL_RECT rect, uint32_t step) {
-  rect.x = roundDown(rect.x, 2);
-  if (step == 1 && rect.width % 2 == 0) return read(source, dest, rect, step);
-  const ptrdiff_t last = rect.x + std::max(roundDown(rect.width, 2) - 1, 0);
-  const auto pairs = [=, spacing = static_cast<ptrdiff_t>(step)](ptrdiff_t y) {
-    return [=, row = source(y * spacing)](ptrdiff_t x) {
-      x = std::min(x, last);
-      return row(roundDown(x, 2) * spacing + x % 2);
-    };
-  };
-  convertRect<Into<Ayuv4444>>(pairs, rect, compactBlock(dest, rect));
-}
-
 using SemiPlanarRows = YuvRows<kYuv420SP>;
 
 /// Where `Side` is a constant, the loops unroll and the divisions become shifts.
@@ -92,8 +77,8 @@ PACKED_READER(CopyFromCanvas_yuv422_y1y2uv_ayuv4444, kY1Y2UV)
 
 PLANAR_READER(CopyFromCanvas_yuv422p_ayuv4444, kYuv422P, read)
 PLANAR_READER(CopyFromCanvas_yuv420p_ayuv4444, kYuv420P, read)
-PLANAR_READER(CopyFromCanvas_yuv422sp_ayuv4444, kYuv422SP, readPairs)
-PLANAR_READER(CopyFromCanvas_yvu422sp_ayuv4444, kYvu422SP, readPairs)
+PLANAR_READER(CopyFromCanvas_yuv422sp_ayuv4444, kYuv422SP, read)
+PLANAR_READER(CopyFromCanvas_yvu422sp_ayuv4444, kYvu422SP, read)
 
 void CopyFromCanvas_yvu420sp_ayuv4444(const QXBITMAP* source, uint8_t* dest, const UTIL_RECT* rect, uint32_t step) {
   read(YuvRows<kYvu420SP>(*source), dest, *rect, step);

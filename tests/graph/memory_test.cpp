@@ -84,6 +84,35 @@ TEST(MemoryFilters, RefuseWhatTheyCannotHandle) {
   EXPECT_EQ(mha_render(writing.stream), ZOLERR_BAD_COLORMODE);
 }
 
+TEST(MemorySource, ReadsSemiPlanar422WhereACropOrADecimationPutsIt) {
+  // Luma rows of 40 bytes, then as many rows of 20 chroma pairs.
+  constexpr int kWidth = 40, kHeight = 12;
+  for (const auto& [mode, uFirst] : {std::pair{UTIL_COLORMODE_YUV422SP, true}, {UTIL_COLORMODE_YVU422SP, false}}) {
+    Canvas canvas{kWidth, kHeight, mode};
+    const Bytes samples = Random(mode).bytes(2 * kWidth * kHeight);
+    std::ranges::copy(samples, canvas.data());
+    const auto at = [&](int x, int y) {
+      const uint8_t* pair = &samples[kWidth * kHeight + y * kWidth + x / 2 * 2];
+      return std::array<int, 4>{255, samples[y * kWidth + x], pair[uFirst ? 0 : 1], pair[uFirst ? 1 : 0]};
+    };
+    for (const auto& [crop, step] :
+         {std::pair{UTIL_RECT{3, 1, 21, 5}, 1}, {UTIL_RECT{5, 0, 17, 7}, 1}, {UTIL_RECT{0, 0, kWidth, kHeight}, 2}}) {
+      Graph graph;
+      graph.add(IPLSrcMemory_Construct, canvas.asSource());
+      graph.add(IPLFCrop_Construct, crop);
+      if (step > 1) graph.add(IPLFAdjust_Construct, kStretch);
+      const int width = divideUp(crop.width, step), height = divideUp(crop.height, step);
+      Canvas block{width, height, kAyuv};
+      graph.add(IPLSinkMemory_Construct, block.asSink());
+      ASSERT_OK(mha_render(graph.stream));
+      const Picture expected =
+          drawn(width, height, [&](int x, int y, int c) { return at(crop.x + step * x, crop.y + step * y)[c]; });
+      EXPECT_EQ(Bytes(block.data(), block.data() + expected.bytes.size()), expected.bytes)
+          << mode << " at " << crop.x << ", step " << step;
+    }
+  }
+}
+
 TEST(MemorySink, DithersWhenTheModeAsksForIt) {
   std::set<Bytes> results;
   for (const UTIL_COLORMODE mode : {UTIL_COLORMODE_RGB565, UTIL_COLORMODE_RGB565_DITHERING, UTIL_COLORMODE_RGB565_FD,

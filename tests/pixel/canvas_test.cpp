@@ -502,8 +502,8 @@ TEST(ErrorDiffusion, MatchesItsRuleChannelByChannel) {
 TEST(YuvCanvas, ReadersTakeTheChromaThatCoversEachPixel) {
   for (const UTIL_COLORMODE mode :
        {UTIL_COLORMODE_AYUV4444, UTIL_COLORMODE_YUV420P, UTIL_COLORMODE_YUV422P, UTIL_COLORMODE_YUV420SP,
-        UTIL_COLORMODE_YVU420SP, UTIL_COLORMODE_YUV422_UY1VY2, UTIL_COLORMODE_YUV422_Y1UY2V,
-        UTIL_COLORMODE_YUV422_VY2UY1, UTIL_COLORMODE_YUV422_Y1Y2UV}) {
+        UTIL_COLORMODE_YVU420SP, UTIL_COLORMODE_YUV422SP, UTIL_COLORMODE_YVU422SP, UTIL_COLORMODE_YUV422_UY1VY2,
+        UTIL_COLORMODE_YUV422_Y1UY2V, UTIL_COLORMODE_YUV422_VY2UY1, UTIL_COLORMODE_YUV422_Y1Y2UV}) {
     EXPECT_EQ(findBlockReader(mode, kArgbMode), nullptr);
     for (int step = 1; step <= (mode == UTIL_COLORMODE_YUV420SP ? 1 : 3); ++step) {
       const Noise source(mode, 36 * step, 4 * step, 3);
@@ -512,21 +512,6 @@ TEST(YuvCanvas, ReadersTakeTheChromaThatCoversEachPixel) {
                   blockOf(rect, step, std::bind_front(&Noise::at, &source)))
             << mode;
       }
-    }
-  }
-}
-
-TEST(YuvCanvas, SemiPlanar422ReadersTakePairs) {
-  const struct {
-    int x, step;
-    std::vector<int> columns;
-  } cases[] = {{2, 1, {2, 3, 4, 5}}, {3, 1, {2, 3, 3}}, {0, 2, {0, 1, 4, 5, 8, 9}}, {3, 3, {6}}};
-  for (const UTIL_COLORMODE mode : {UTIL_COLORMODE_YUV422SP, UTIL_COLORMODE_YVU422SP}) {
-    const Noise source(mode, 10, 4);
-    for (const auto& c : cases) {
-      const int width = static_cast<int>(c.columns.size());
-      EXPECT_EQ(readBlock(source.bitmap, kAyuvMode, {c.x, 1, width, 1}, c.step),
-                blockOf({0, 0, width, 1}, 1, [&](int i, int) { return source.at(c.columns[i], c.step); }));
     }
   }
 }

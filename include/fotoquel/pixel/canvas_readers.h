@@ -160,8 +160,6 @@ typedef void PIXCONV_PLANAR_YUV_READER(const uint8_t* const* planes, const uint3
 
 FOTOQUEL_API PIXCONV_PLANAR_YUV_READER CopyFromCanvas_yuv422p_ayuv4444;
 FOTOQUEL_API PIXCONV_PLANAR_YUV_READER CopyFromCanvas_yuv420p_ayuv4444;
-
-/* These two read pairs of adjacent pixels, 2 * step apart, from x rounded down to even. An odd last pixel repeats. */
 FOTOQUEL_API PIXCONV_PLANAR_YUV_READER CopyFromCanvas_yuv422sp_ayuv4444;
 FOTOQUEL_API PIXCONV_PLANAR_YUV_READER CopyFromCanvas_yvu422sp_ayuv4444;
 
