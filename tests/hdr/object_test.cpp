@@ -75,6 +75,53 @@ TEST(Hdr, NeedsTwoExposuresAndTakesThreeWithItsContext) {
   EXPECT_OK(qximagemerge_generatePreview(merge.get(), out.image()));
 }
 
+// A render refused for want of exposures, or one of two that fails, leaves the object as it was: the three exposures
+// added afterwards fuse as in a fresh object, with their ghost masks.
+TEST(Hdr, AFailedRenderLeavesTheWeightingOfTheNext) {
+  Exposures exposures;
+  const auto fullRender = [](QXHDR2* hdr) {
+    UTIL_SIZE size{};
+    EXPECT_OK(qxhdr2_getRenderSize(hdr, &size));
+    Frame out(size.width, size.height, UTIL_COLORMODE_YVU420SP);
+    EXPECT_OK(qxhdr2_renderToImage(hdr, out.image()));
+    return out.bytes();
+  };
+  OwnedHdr fresh = exposures.fusion();
+  const Bytes expected = fullRender(fresh.get());
+  const auto full = [](int width) {
+    return [=](QXHDR2* hdr) {
+      Frame out(width, 64, UTIL_COLORMODE_YVU420SP);
+      return qxhdr2_renderToImage(hdr, out.image());
+    };
+  };
+  const auto preview = [](QXHDR2* hdr) {
+    Frame out(8, 8);
+    return qxhdr2_generatePreview(hdr, out.image());
+  };
+  const auto stream = [](QXHDR2* hdr) {
+    Output jpeg;
+    return qxhdr2_renderToStream(hdr, jpeg.stream());
+  };
+  const struct {
+    uint32_t exposuresBefore;
+    std::function<ZOLERROR(QXHDR2*)> render;
+    ZOLERROR result;
+  } cases[] = {{0, full(96), ZOLERR_WRONG_STATE}, {1, full(96), ZOLERR_WRONG_STATE}, {1, preview, ZOLERR_WRONG_STATE},
+               {1, stream, ZOLERR_WRONG_STATE},   {2, full(98), ZOLERR_BAD_SIZE},    {2, preview, ZOLERR_BAD_SIZE}};
+  for (const auto& [exposuresBefore, render, result] : cases) {
+    SCOPED_TRACE(testing::Message() << "after " << exposuresBefore << " exposures, " << result);
+    OwnedHdr hdr;
+    ASSERT_OK(qxhdr2_create(hdr.receive()));
+    for (uint32_t i = 0; i < 3; ++i) {
+      if (i == exposuresBefore) {
+        EXPECT_EQ(render(hdr.get()), result);
+      }
+      ASSERT_OK(qxhdr2_addLDRImage(hdr.get(), exposures.frames[i]->image()));
+    }
+    EXPECT_EQ(fullRender(hdr.get()), expected);
+  }
+}
+
 TEST(Hdr, EveryTableAndRenderFuses) {
   Exposures exposures(128, 96);
   for (const uint32_t model : {0u, 1u}) {

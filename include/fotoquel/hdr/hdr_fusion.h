@@ -58,7 +58,8 @@ FOTOQUEL_API ZOLERROR qxhdr2_getRenderSize(QXHDR2* hdr, UTIL_SIZE* size);
 
 /** Renders the top-left of the covered area 1:1 into `image`, of even sides from 16 up to the render size. Three
  *  exposures are fused with the weights of the light model, two through the options of qxhdr2_setOptions; once a
- *  render has seen fewer than three, the two-exposure weighting stays until qxhdr2_setExtendedOptions.
+ *  render of fewer than three has succeeded, the two-exposure weighting stays until qxhdr2_setExtendedOptions. A
+ *  render that fails leaves the weighting as it was.
  *  The image may be one of three exposures.
  *  @return ZOLERR_BAD_SIZE for another size; ZOLERR_NOT_SUPPORTED for more than three exposures under the light
  *          models; ZOLERR_BAD_ARGUMENT when the three exposures have one median luma. */

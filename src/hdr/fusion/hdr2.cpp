@@ -8,16 +8,27 @@ using namespace fotoquel;
 
 struct QXHDR2 {
   QXIMAGEMERGE* merge = nullptr;
+  const QXIMAGEMERGE_WELLNESSIF* table = &hdr2interface_3im_linear;  ///< The merge's, as last chosen.
 };
 
 namespace {
 
 constexpr uint32_t kMaxTextureLevels = 9;
 
-/// Fewer than three exposures are blended through the linear pair mask.
-ZOLERROR chooseTableForCount(QXHDR2* hdr) {
-  if (qximagemerge_getNrOfSource(hdr->merge) >= kFusedSources) return ZOLERR_OK;
-  return qximagemerge_setWellnessIF(hdr->merge, &hdr2interface_linear);
+/// Renders with the table for the count: fewer than three exposures are blended through the linear pair mask, which
+/// stays after such a render. A render that fails leaves the table as it was, so that one refused for want of
+/// exposures does not take the ghost masks from the three that come after it.
+template <class Render>
+ZOLERROR renderWithTableForCount(QXHDR2* hdr, Render render) {
+  if (qximagemerge_getNrOfSource(hdr->merge) >= kFusedSources) return render();
+  ZOL_TRY(qximagemerge_setWellnessIF(hdr->merge, &hdr2interface_linear));
+  const ZOLERROR result = render();
+  if (ZOL_FAILED(result)) {
+    qximagemerge_setWellnessIF(hdr->merge, hdr->table);  // Cannot fail: the table was taken before.
+    return result;
+  }
+  hdr->table = &hdr2interface_linear;
+  return result;
 }
 
 }  // namespace
@@ -49,8 +60,10 @@ ZOLERROR qxhdr2_setExtendedOptions(QXHDR2* hdr, uint32_t textureLevels, uint32_t
       (lightModel != QXHDR2_LIGHT_LINEAR && lightModel != QXHDR2_LIGHT_UNLINEAR)) {
     return ZOLERR_BAD_ARGUMENT;
   }
-  ZOL_TRY(qximagemerge_setWellnessIF(
-      hdr->merge, lightModel == QXHDR2_LIGHT_UNLINEAR ? &hdr2interface_3im_unlinear : &hdr2interface_3im_linear));
+  const QXIMAGEMERGE_WELLNESSIF* table =
+      lightModel == QXHDR2_LIGHT_UNLINEAR ? &hdr2interface_3im_unlinear : &hdr2interface_3im_linear;
+  ZOL_TRY(qximagemerge_setWellnessIF(hdr->merge, table));
+  hdr->table = table;
   return qximagemerge_setExtendedOptions(hdr->merge, textureLevels);
 }
 
@@ -71,18 +84,15 @@ ZOLERROR qxhdr2_getRenderSize(QXHDR2* hdr, UTIL_SIZE* size) {
 
 ZOLERROR qxhdr2_renderToImage(QXHDR2* hdr, ZOLIMAGE* image) {
   if (hdr == nullptr || image == nullptr) return ZOLERR_BAD_ARGUMENT;
-  ZOL_TRY(chooseTableForCount(hdr));
-  return qximagemerge_renderToImage(hdr->merge, image);
+  return renderWithTableForCount(hdr, [&] { return qximagemerge_renderToImage(hdr->merge, image); });
 }
 
 ZOLERROR qxhdr2_renderToStream(QXHDR2* hdr, QXSTREAM* stream) {
   if (hdr == nullptr || stream == nullptr) return ZOLERR_BAD_ARGUMENT;
-  ZOL_TRY(chooseTableForCount(hdr));
-  return qximagemerge_renderToStream(hdr->merge, stream);
+  return renderWithTableForCount(hdr, [&] { return qximagemerge_renderToStream(hdr->merge, stream); });
 }
 
 ZOLERROR qxhdr2_generatePreview(QXHDR2* hdr, ZOLIMAGE* image) {
   if (hdr == nullptr || image == nullptr) return ZOLERR_BAD_ARGUMENT;
-  ZOL_TRY(chooseTableForCount(hdr));
-  return qximagemerge_generatePreview(hdr->merge, image);
+  return renderWithTableForCount(hdr, [&] { return qximagemerge_generatePreview(hdr->merge, image); });
 }
