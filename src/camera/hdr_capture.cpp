@@ -345,6 +345,8 @@ int32_t QVD_PP::getHdrObject(QXHDR2** out) {
     __android_log_print(kDebug, kQvdTag, "[HDR] @ getHdrObject: Add Ldr Image %d", slot);
     if (ZOL_FAILED(result = qxhdr2_addLDRImage(pHdrObject, qvdHDRSrcImage[slot]))) {
       __android_log_print(kDebug, kQvdTag, "[HDR] @ getHdrObject: add ldr image failed, res: %d", result);
+      // An object without all three would be taken for the capture's at the next call, and fuse what it has.
+      qxhdr2_destroy(std::exchange(pHdrObject, nullptr));
       return result;
     }
   }

@@ -697,6 +697,32 @@ TEST(Capture, AnAllocationThatFailsEndsCleanlyAndTheSameCaptureThenSucceeds) {
   EXPECT_GT(failures, 100u);
 }
 
+// A fusion object asked for before the bracket is whole cannot take the missing exposure; the capture must not then
+// go on with what it took, but fuse all three as if it had never been asked for.
+TEST(Capture, AFusionObjectAskedForEarlyIsMadeAgainOverAllThreeExposures) {
+  const auto run = [](int askedAfter) {
+    android::QVD_PP pp;
+    CaptureSteps steps;
+    for (int step = 0; step < 5; ++step) {
+      if (step == askedAfter) {
+        QXHDR2* hdr = nullptr;
+        EXPECT_EQ(pp.getHdrObject(&hdr), ZOLERR_BAD_ARGUMENT);
+        EXPECT_EQ(hdr, nullptr);
+      }
+      uint8_t* const buffers[5] = {steps.bracket.frames[0].data(), steps.bracket.frames[1].data(),
+                                   steps.bracket.frames[2].data(), steps.result.postview.data(),
+                                   steps.result.picture.data()};
+      pp.processHDRPicture(buffers[step], &steps.requests[step]);
+    }
+    steps.result.outWidth = steps.requests[4].outWidth, steps.result.outHeight = steps.requests[4].outHeight;
+    return steps.result;
+  };
+  const Result fresh = run(-1);
+  ASSERT_GT(fresh.outWidth, 0);
+  for (const int askedAfter : {1, 2}) EXPECT_EQ(run(askedAfter), fresh) << "asked for after " << askedAfter;
+  expectNoCapture();
+}
+
 }  // namespace
 }  // namespace fotoquel::test
 

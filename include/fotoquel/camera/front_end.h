@@ -81,7 +81,8 @@ class FOTOQUEL_API QVD_PP : public FotoquelBase {
   /** Reads "postproc-enable-imboost" and "postproc-enable-denoise"; each switch is on for the exact text "on". */
   void setParameters(CameraParameters params) override;
 
-  /** The fusion object of the capture, made over its three exposures at the first call.
+  /** The fusion object of the capture, made over its three exposures at the first call. When it cannot take all
+   *  three, an exposure missing among them, none is kept, and a later call makes it afresh.
    *  @return -1 when `out` is NULL or no exposure is stored, else the fusion's code. */
   int32_t getHdrObject(QXHDR2** out);
   void processHDRPicture(unsigned char* buffer, hdr_data_type* data);
