@@ -87,7 +87,9 @@ TEST(MemoryFilters, RefuseWhatTheyCannotHandle) {
 TEST(MemorySource, ReadsSemiPlanar422WhereACropOrADecimationPutsIt) {
   // Luma rows of 40 bytes, then as many rows of 20 chroma pairs.
   constexpr int kWidth = 40, kHeight = 12;
-  for (const auto& [mode, uFirst] : {std::pair{UTIL_COLORMODE_YUV422SP, true}, {UTIL_COLORMODE_YVU422SP, false}}) {
+  for (const auto& layout : {std::pair{UTIL_COLORMODE_YUV422SP, true}, {UTIL_COLORMODE_YVU422SP, false}}) {
+    const UTIL_COLORMODE mode = layout.first;
+    const bool uFirst = layout.second;
     Canvas canvas{kWidth, kHeight, mode};
     const Bytes samples = Random(mode).bytes(2 * kWidth * kHeight);
     std::ranges::copy(samples, canvas.data());
@@ -95,8 +97,10 @@ TEST(MemorySource, ReadsSemiPlanar422WhereACropOrADecimationPutsIt) {
       const uint8_t* pair = &samples[kWidth * kHeight + y * kWidth + x / 2 * 2];
       return std::array<int, 4>{255, samples[y * kWidth + x], pair[uFirst ? 0 : 1], pair[uFirst ? 1 : 0]};
     };
-    for (const auto& [crop, step] :
+    for (const auto& view :
          {std::pair{UTIL_RECT{3, 1, 21, 5}, 1}, {UTIL_RECT{5, 0, 17, 7}, 1}, {UTIL_RECT{0, 0, kWidth, kHeight}, 2}}) {
+      const UTIL_RECT crop = view.first;
+      const int step = view.second;
       Graph graph;
       graph.add(IPLSrcMemory_Construct, canvas.asSource());
       graph.add(IPLFCrop_Construct, crop);
